@@ -1,0 +1,10 @@
+# Shared by the scripts: where the project and its build live, and an environment in which Qt
+# does not complain. Sourced, not run.
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUORVEL_BUILD_DIR:-$project_dir/build}
+
+if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d $XDG_RUNTIME_DIR ]]; then
+  XDG_RUNTIME_DIR=/tmp/runtime-$(id -u)
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
