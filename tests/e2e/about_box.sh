@@ -15,70 +15,55 @@ centre_tolerance=3
 # How long Esc has to close the box, if it did: a key reaches a program well within this.
 esc_grace=2
 
-started=$SECONDS
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -s ${tmp:-}/quorvel.log ]]; then
-    echo "--- the program's output:" >&2
-    cat "$tmp/quorvel.log" >&2
-  fi
-  if [[ -n ${x11_xvfb_pid:-} ]] && ! kill -0 "$x11_xvfb_pid" 2>/dev/null; then
-    echo "--- Xvfb has ended; its output:" >&2
-    cat "$tmp/xvfb.log" >&2
-  fi
-  exit 1
-}
-step() { echo "[$((SECONDS - started))s] $*"; }
-
 # require_centred WINDOW: the window's middle is the screen's, within the tolerance.
 require_centred() {
   local screen screen_width screen_height dx dy where
-  x11_geometry "$1" || fail "where is the About box?"
-  screen=$(xdotool getdisplaygeometry) || fail "xdotool cannot tell the screen's size"
+  x11_geometry "$1" || x11_fail "where is the About box?"
+  screen=$(xdotool getdisplaygeometry) || x11_fail "xdotool cannot tell the screen's size"
   read -r screen_width screen_height <<<"$screen"
   # Twice the distance between the middles, to stay with whole numbers.
   dx=$((2 * x11_x + x11_width - screen_width)) dy=$((2 * x11_y + x11_height - screen_height))
   where="the About box (${x11_width}x$x11_height at $x11_x,$x11_y)"
   dx=${dx#-} dy=${dy#-}
   ((dx <= 2 * centre_tolerance && dy <= 2 * centre_tolerance)) ||
-    fail "$where is not centred on the ${screen_width}x$screen_height screen"
-  step "$where is centred on the ${screen_width}x$screen_height screen"
+    x11_fail "$where is not centred on the ${screen_width}x$screen_height screen"
+  x11_step "$where is centred on the ${screen_width}x$screen_height screen"
 }
 
-x11_require || fail "tools are missing"
-[[ -x $program ]] || fail "no executable at $program"
-x11_make_tmp || fail "no temporary folder"
+x11_require || x11_fail "tools are missing"
+[[ -x $program ]] || x11_fail "no executable at $program"
+x11_make_tmp || x11_fail "no temporary folder"
 tmp=$x11_tmp
-x11_fresh_home || fail "no home of its own"
+x11_fresh_home || x11_fail "no home of its own"
 
-step "starting Xvfb"
-x11_start_xvfb || fail "Xvfb did not start"
-step "starting $program on $DISPLAY"
+x11_step "starting Xvfb"
+x11_start_xvfb || x11_fail "Xvfb did not start"
+x11_step "starting $program on $DISPLAY"
 x11_start_program "$tmp/quorvel.log" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
 
-step "Help > About (Alt+H, A)"
-about=$(x11_open_about "$win") || fail "Help > About"
+x11_step "Help > About (Alt+H, A)"
+about=$(x11_open_about "$win") || x11_fail "Help > About"
 require_centred "$about"
 
-step "Esc: the box stays open"
-x11_focus "$about" || fail "could not focus the About box"
+x11_step "Esc: the box stays open"
+x11_focus "$about" || x11_fail "could not focus the About box"
 xdotool key --clearmodifiers Escape
-x11_window_gone '^About$' "$esc_grace" && fail "Esc closed the About box"
-[[ $(xdotool search --onlyvisible --name '^About$') == "$about" ]] || fail "the About box is not the one that was open"
+x11_window_gone '^About$' "$esc_grace" && x11_fail "Esc closed the About box"
+[[ $(xdotool search --onlyvisible --name '^About$') == "$about" ]] || x11_fail "the About box is not the one that was open"
 
-step "Return: the box closes"
+x11_step "Return: the box closes"
 xdotool key --clearmodifiers Return
-x11_window_gone '^About$' 20 || fail "the About box is still open 20 s after Return"
+x11_window_gone '^About$' 20 || x11_fail "the About box is still open 20 s after Return"
 
-step "Help > About again, then the title-bar close button"
-about=$(x11_open_about "$win") || fail "Help > About, the second time"
+x11_step "Help > About again, then the title-bar close button"
+about=$(x11_open_about "$win") || x11_fail "Help > About, the second time"
 require_centred "$about"
-x11_close_window "$about" || fail "could not ask the About box to close"
-x11_window_gone '^About$' 20 || fail "the About box is still open 20 s after WM_DELETE_WINDOW"
+x11_close_window "$about" || x11_fail "could not ask the About box to close"
+x11_window_gone '^About$' 20 || x11_fail "the About box is still open 20 s after WM_DELETE_WINDOW"
 
-step "closing the main window (WM_DELETE_WINDOW)"
-x11_close_window "$win" || fail "could not ask the window to close"
-x11_wait_exit "$x11_program_pid" 20 || fail "the program did not end within 20 s of WM_DELETE_WINDOW"
-[[ $x11_exit_status -eq 0 ]] || fail "the program ended with status $x11_exit_status"
-step "PASS: the program ended (status 0)"
+x11_step "closing the main window (WM_DELETE_WINDOW)"
+x11_close_window "$win" || x11_fail "could not ask the window to close"
+x11_wait_exit "$x11_program_pid" 20 || x11_fail "the program did not end within 20 s of WM_DELETE_WINDOW"
+[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status"
+x11_step "PASS: the program ended (status 0)"
