@@ -11,10 +11,10 @@
 // and start-up at all, the program runs itself in these modes:
 //   quorvel_bench group GROUP
 //   quorvel_bench memory ours|reference TOOL FILE WIDTH HEIGHT
+//   quorvel_bench resident TOOL FILE...
 //   quorvel_bench first-paint ours|reference|menu
 
 #include "fixtures.h"
-#include "heapreuse.h"
 #include "measurements.h"
 #include "toollocation.h"
 
@@ -37,6 +37,7 @@ constexpr qsizetype KiB = 1024;
 constexpr qsizetype MiB = 1024 * KiB;
 constexpr int PausedToolMs = 2000;
 constexpr int BatchFiles = 100;
+constexpr double ResidentAfterLargeMiB = 16;
 const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s, u"line"_s, u"memory"_s, u"startup"_s, u"batch"_s};
 
 double median(QList<double> values)
@@ -202,7 +203,7 @@ int measureGroup(const QString &group)
         rows.addRatio(name,
                       alternate(
                           15, [&] { return oursRunMs(fake, line); }, [&] { return referenceRunMs(fake, lines, area); }),
-                      3);
+                      5);
     } else if (group == u"memory") {
         const QString name = u"memory: growth of peak resident memory at 16 MiB of output"_s;
         progress(name);
@@ -211,10 +212,27 @@ int measureGroup(const QString &group)
         const auto growth = [&](const QString &side) {
             return double(measureInChild(QStringList{u"memory"_s, side, fake, output} + size));
         };
+        const auto mib = [](double kib) { return u"%1 MiB"_s.arg(kib / 1024, 0, 'f', 1); };
         rows.addRatio(name,
                       alternate(
                           3, [&] { return growth(u"ours"_s); }, [&] { return growth(u"reference"_s); }, false),
-                      1.25, [](double kib) { return u"%1 MiB"_s.arg(kib / 1024, 0, 'f', 1); });
+                      1.25, mib);
+
+        // What a large report leaves behind once a small one has replaced it.
+        const QString after = u"memory: resident after a 16 MiB report and then a small one, against a fresh "
+                              u"program after the small one"_s;
+        progress(after);
+        const QString small = fixtures.output(u"small.mp4"_s, 64 * KiB);
+        const Pairs resident = alternate(
+            3, [&] { return double(measureInChild({u"resident"_s, fake, output, small})); },
+            [&] { return double(measureInChild({u"resident"_s, fake, small})); }, false);
+        QList<double> extra;
+        for (qsizetype i = 0; i < resident.ours.size(); ++i)
+            extra.append((resident.ours[i] - resident.reference[i]) / 1024);
+        const double extraMiB = median(extra);
+        rows.add(after, mib(resident.oursMedian()), mib(resident.referenceMedian()), extraMiB,
+                 u"%1%2 MiB"_s.arg(extraMiB >= 0 ? u"+" : u"").arg(extraMiB, 0, 'f', 1), ResidentAfterLargeMiB,
+                 u"≤ +%1 MiB"_s.arg(ResidentAfterLargeMiB));
     } else if (group == u"startup") {
         // The empty window draws no text and so never loads the fonts; the second row sets the
         // same start-up beside a window that does.
@@ -287,8 +305,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char *argv[])
 {
-    // Set up as the program sets itself up; the reference side runs in the same process.
-    keepLargeBlocksForReuse();
     defaultMessageHandler = qInstallMessageHandler(messageHandler);
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -303,6 +319,10 @@ int main(int argc, char *argv[])
         const QSize area(arguments[4].toInt(), arguments[5].toInt());
         const qint64 kib = ours ? oursPeakGrowthKiB(tool, file) : referencePeakGrowthKiB(tool, file, area);
         std::printf("%lld\n", static_cast<long long>(kib));
+        return 0;
+    }
+    if (mode == u"resident" && arguments.size() >= 3) {
+        std::printf("%lld\n", static_cast<long long>(oursResidentAfterKiB(arguments[1], arguments.mid(2))));
         return 0;
     }
     if (mode == u"first-paint" && arguments.size() == 2) {

@@ -129,18 +129,23 @@ double processCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-qint64 peakResidentKiB()
+// A figure in KiB from /proc/self/status: VmHWM (the peak) or VmRSS (now).
+qint64 statusKiB(QByteArrayView field)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    constexpr QByteArrayView Field = "VmHWM:";
     const QList<QByteArray> lines = status.readAll().split('\n');
     const auto line =
-        std::find_if(lines.cbegin(), lines.cend(), [Field](const QByteArray &l) { return l.startsWith(Field); });
+        std::find_if(lines.cbegin(), lines.cend(), [field](const QByteArray &l) { return l.startsWith(field); });
     if (line == lines.cend())
         return -1;
-    return line->mid(Field.size()).trimmed().split(' ').constFirst().toLongLong();
+    return line->mid(field.size()).trimmed().split(' ').constFirst().toLongLong();
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
 }
 
 // Waits until the window's first paint has ended, and returns the clock at that moment.
@@ -250,6 +255,16 @@ qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
     shown.window.loadvideofile(mediaPath);
     shown.watch.waitForPaint();
     return peakResidentKiB() - idle;
+}
+
+qint64 oursResidentAfterKiB(const QString &toolPath, const QStringList &mediaPaths)
+{
+    ShownWindow shown(toolPath);
+    for (const QString &mediaPath : mediaPaths) {
+        shown.window.loadvideofile(mediaPath);
+        shown.watch.waitForPaint();
+    }
+    return statusKiB("VmRSS:");
 }
 
 qint64 referencePeakGrowthKiB(const QString &toolPath, const QString &mediaPath, QSize reportAreaSize)

@@ -35,6 +35,8 @@ QSize reportAreaSize(const QString &toolPath);
 // state, and the monotonic clock when the first paint of the window has ended.
 qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath);
 qint64 referencePeakGrowthKiB(const QString &toolPath, const QString &mediaPath, QSize reportAreaSize);
+// The resident memory once the window has shown the reports of these files, one after another.
+qint64 oursResidentAfterKiB(const QString &toolPath, const QStringList &mediaPaths);
 qint64 oursFirstPaintNs();
 qint64 referenceFirstPaintNs();
 // The empty window with one menu in its menu bar, so that it loads fonts as ours does.

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <random>
@@ -22,12 +23,23 @@ QString reportOf(const std::vector<QByteArrayView> &pieces)
     return cutReport(output.text());
 }
 
-// How bytes read on their own: NUL bytes dropped, the rest decoded as UTF-8.
-QString textOf(QByteArrayView bytes)
+QByteArray withoutNuls(QByteArrayView bytes)
 {
     QByteArray kept = bytes.toByteArray();
     kept.removeIf([](char c) { return c == '\0'; });
-    return QString::fromUtf8(kept);
+    return kept;
+}
+
+// How bytes read on their own, untrimmed: between two letters nothing is blank at either end, and
+// a letter ends any UTF-8 sequence, so the bytes decode as they do inside any other output.
+QString textOf(QByteArrayView bytes)
+{
+    ProbeOutput output;
+    output.append("x");
+    output.append(bytes);
+    output.append("x");
+    const QString text = output.text();
+    return text.sliced(1, text.size() - 2);
 }
 
 } // namespace
@@ -36,7 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes = bytesOf(data, size);
     const QString report = reportOf({bytes});
-    require(!report.contains(ReportEndMarker), "the report never holds the end marker", report);
+
+    // Valid UTF-8 decodes as Qt decodes it; anything else never turns into replacement marks of
+    // ours, only where the bytes of one stood.
+    const QByteArray kept = withoutNuls(bytes);
+    const QString text = textOf(bytes);
+    if (QUtf8StringView(kept).isValidUtf8())
+        require(text == QString::fromUtf8(kept), "valid UTF-8 decodes as UTF-8", text);
+    require(!text.contains(QChar::ReplacementCharacter) || kept.contains("\xef\xbf\xbd"),
+            "no replacement mark unless the output held one", text);
 
     // The cuts come from the input itself, so that a finding replays the same way.
     std::minstd_rand random(std::minstd_rand::result_type(qHash(bytes)));
@@ -63,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(reportOf(singleBytes) == report, "single bytes give the report of the whole");
 
     // Between the markers: the input cut into a, b and c gives a + start + b + end + c, whose
-    // report is exactly b. That holds when a has no start marker (an end marker in a is fine: it
-    // comes before the start) and b has no end marker (a start marker in b is fine: only the
-    // first one counts), NUL bytes dropped. No marker may arise across a seam either.
+    // report is exactly b, whatever b holds (markers included: only the first start marker and the
+    // last end marker count). That holds when a has no start marker and c no end marker (an end
+    // marker in a comes before the start, a start marker in c after the end), NUL bytes dropped.
+    // Neither marker begins as it ends, so none can arise across a seam either.
     qsizetype aEnd = anyPosition();
     qsizetype bEnd = anyPosition();
     if (aEnd > bEnd)
@@ -73,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView a = bytes.first(aEnd);
     const QByteArrayView b = bytes.sliced(aEnd, bEnd - aEnd);
     const QByteArrayView c = bytes.sliced(bEnd);
-    const QString middle = textOf(b);
-    if (!textOf(a).contains(ReportStartMarker) && !middle.contains(ReportEndMarker)) {
+    if (!textOf(a).contains(ReportStartMarker) && !textOf(c).contains(ReportEndMarker)) {
+        const QString middle = textOf(b);
         const QByteArray framed =
             a.toByteArray() + ReportStartMarker.toUtf8() + b.toByteArray() + ReportEndMarker.toUtf8() + c.toByteArray();
         const QString framedReport = reportOf({framed});

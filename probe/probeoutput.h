@@ -15,9 +15,10 @@ public:
     // Returns false once the limit is reached: the caller should end the tool.
     bool append(QByteArrayView piece);
     bool isFull() const { return m_bytes.size() >= Limit; }
+    qsizetype size() const { return m_bytes.size(); }
 
-    // The output as text: NUL bytes removed, decoded as UTF-8 (invalid bytes become replacement
-    // characters), control characters and spaces trimmed at both ends.
+    // The output as text: NUL bytes removed, decoded as UTF-8 where it is valid UTF-8 and byte by
+    // byte as Windows-1252 where it is not, control characters and spaces trimmed at both ends.
     QString text() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "proberun.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -53,7 +54,10 @@ ProbeRun::~ProbeRun()
 bool ProbeRun::start()
 {
     m_process.start();
-    return m_process.waitForStarted();
+    const bool started = m_process.waitForStarted();
+    // The tool leads a group of its own; its id stays known after the tool itself has gone.
+    m_toolGroup = m_process.processId();
+    return started;
 }
 
 const ProbeOutput &ProbeRun::wait()
@@ -62,8 +66,7 @@ const ProbeOutput &ProbeRun::wait()
         m_loop.exec();
     if (m_process.state() == QProcess::NotRunning)
         collect(); // the tail the tool wrote just before it ended
-    else
-        endTool();
+    endTool();
     return m_output;
 }
 
@@ -81,16 +84,24 @@ void ProbeRun::collect()
 
 void ProbeRun::endTool()
 {
+#ifdef Q_OS_UNIX
+    // Whatever the tool started and left behind ends with the run, also when the tool itself has
+    // ended by then. A group without members is no fault.
+    const auto killLeftovers = qScopeGuard([this] {
+        signalToolGroup(m_toolGroup, SIGKILL);
+        // Once the group is empty its id may be handed out again: it is not signalled twice.
+        if (m_process.state() == QProcess::NotRunning)
+            m_toolGroup = 0;
+    });
+#endif
     if (m_process.state() == QProcess::NotRunning)
         return;
     // What it prints from now on is not wanted; a closed pipe also stops a tool that writes.
     m_process.closeReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX
-    const qint64 pid = m_process.processId();
-    signalToolGroup(pid, SIGTERM);
+    signalToolGroup(m_toolGroup, SIGTERM);
     m_process.waitForFinished(EndGracePeriodMs);
-    // Also reaches what the tool started, even when the tool itself has ended.
-    signalToolGroup(pid, SIGKILL);
+    signalToolGroup(m_toolGroup, SIGKILL);
 #else
     m_process.terminate();
     if (!m_process.waitForFinished(EndGracePeriodMs))

@@ -36,5 +36,6 @@ private:
     QProcess m_process;
     QEventLoop m_loop;
     ProbeOutput m_output;
+    qint64 m_toolGroup = 0;
     bool m_stopRequested = false;
 };

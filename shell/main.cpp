@@ -1,4 +1,3 @@
-#include "heapreuse.h"
 #include "p_main.h"
 
 #include <QApplication>
@@ -8,7 +7,6 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    keepLargeBlocksForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quorvel"_s);
     QApplication::setApplicationVersion(QLatin1StringView(QUORVEL_VERSION));

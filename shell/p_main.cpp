@@ -2,6 +2,7 @@
 
 #include "accesskeys.h"
 #include "commanderrors.h"
+#include "freedmemory.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
 #include "p_about.h"
@@ -32,6 +33,11 @@ namespace {
 
 const QSize OuterSize(636, 554);
 constexpr int FontPointSize = 8;
+// Below this much output the memory a run leaves free is not worth handing back.
+constexpr qsizetype LargeOutputBytes = qsizetype(1024) * 1024;
+// Stands after a report whose output reached the limit, so that nobody takes it for whole.
+const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / (1024 * 1024))
+    + u" MiB: the rest of the tool's output was not read.]"_s;
 
 } // namespace
 
@@ -148,21 +154,36 @@ void Tquorvelmain::loadvideofile(const QString &path)
 
 void Tquorvelmain::getfileinfo(const QString &path)
 {
-    ProbeRun run(m_toolPath, path);
-    ProbeProcess = &run;
-    const auto forget = qScopeGuard([this] { ProbeProcess = nullptr; });
-    if (!run.start())
-        return;
+    bool largeOutput = false;
+    {
+        ProbeRun run(m_toolPath, path);
+        ProbeProcess = &run;
+        const auto forget = qScopeGuard([this] { ProbeProcess = nullptr; });
+        if (!run.start())
+            return;
 
-    memo_main->clear();
-    Edit1.clear();
-    Edit1 = run.wait().text();
-    // The report area holds the path, an empty line and the report; the report usually ends
-    // with a line break of its own.
-    const QString text = path + u"\n\n" + cutReport(Edit1);
-    memo_main->setWordWrapMode(reportWrapMode(text));
-    showReportText(memo_main, text);
-    Label1 = path;
+        memo_main->clear();
+        Edit1.clear();
+        const ProbeOutput &output = run.wait();
+        Edit1 = output.text();
+        largeOutput = output.size() >= LargeOutputBytes;
+        // The report area holds the path, an empty line and the report; the report usually ends
+        // with a line break of its own.
+        QString text = path + u"\n\n" + cutReport(Edit1);
+        if (output.isFull()) {
+            if (!text.endsWith(u'\n'))
+                text += u'\n';
+            text += OutputCutNotice;
+        }
+        memo_main->setWordWrapMode(reportWrapMode(text));
+        showReportText(memo_main, text);
+        Label1 = path;
+    }
+    // The output's bytes are gone with the run, and the report it replaced with the text: once
+    // either was large, the memory goes back to the system rather than staying with the program.
+    if (largeOutput || m_largeReportShown)
+        returnFreedMemory();
+    m_largeReportShown = largeOutput;
 }
 
 bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)
@@ -182,17 +203,17 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     // Other drags, text for one, keep the report area's own handling.
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
         return false;
-    // A move would make the source delete the files once they are dropped.
-    drag->setDropAction(Qt::CopyAction);
-    if (type != QEvent::Drop) {
-        drag->accept();
-        return true;
-    }
-    if (ProbeProcess) {
+    // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
+    // Qt would answer with the action the source proposed, and a source told "move" deletes its
+    // files: such a drag is refused, as is any drag while a run is in progress.
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess) {
         drag->ignore();
         return true;
     }
+    drag->setDropAction(Qt::CopyAction);
     drag->accept();
+    if (type != QEvent::Drop)
+        return true;
     try {
         for (const QUrl &url : urls) {
             if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))

@@ -58,6 +58,7 @@ private:
     QString Edit1;
     QString Label1;
     ProbeRun *ProbeProcess = nullptr;
+    bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;
 };

@@ -26,7 +26,8 @@ class TestDropFiles : public QObject
 
 private slots:
     void mediaFilesAreProbedInOrder();
-    void aMoveIsTakenAsACopy();
+    void takenAsACopyOnlyWhenOffered_data();
+    void takenAsACopyOnlyWhenOffered();
     void longPathIsProbedWhole();
     void dropDuringARunStartsNothing();
     void otherDragsKeepTheReportAreaBehaviour();
@@ -55,19 +56,38 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
     QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c, c}));
 }
 
-void TestDropFiles::aMoveIsTakenAsACopy()
+void TestDropFiles::takenAsACopyOnlyWhenOffered_data()
 {
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+
+    // Shift held, as a file manager asks for a move; a source that offers no copy would delete the
+    // file once told "move".
+    QTest::newRow("copy only") << int(Qt::CopyAction) << true;
+    QTest::newRow("move only") << int(Qt::MoveAction) << false;
+    QTest::newRow("link only") << int(Qt::LinkAction) << false;
+    QTest::newRow("copy and move") << int(Qt::CopyAction | Qt::MoveAction) << true;
+    QTest::newRow("copy, move and link") << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << true;
+}
+
+void TestDropFiles::takenAsACopyOnlyWhenOffered()
+{
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
 
-    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles({clip}), Qt::ShiftModifier);
+    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles({clip}),
+                                           Qt::DropActions(offered), Qt::ShiftModifier);
 
-    QVERIFY(result.dropAccepted);
-    QCOMPARE(result.action, Qt::CopyAction);
-    QVERIFY(QFile::exists(clip));
-    QCOMPARE(fake.probedPaths(), QStringList{clip});
+    QCOMPARE(result.enterAccepted, taken);
+    QCOMPARE(result.moveAccepted, taken);
+    QCOMPARE(result.dropAccepted, taken);
+    QCOMPARE(result.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+    QCOMPARE(fake.probedPaths(), taken ? QStringList{clip} : QStringList{});
 }
 
 void TestDropFiles::longPathIsProbedWhole()
@@ -95,12 +115,16 @@ void TestDropFiles::dropDuringARunStartsNothing()
     window.show();
     const QString slow = fake.script(u"slow.mp4"_s, "chunk=4 pause=600", "Input #0, slow");
     const QString other = fake.script(u"other.mp4"_s, QByteArray(), "Input #0, other");
-    bool nestedDropAccepted = true;
-    QTimer::singleShot(100, &window, [&] { nestedDropAccepted = dragAndDrop(reportArea(window)->viewport(), localFiles({other})).dropAccepted; });
+    DragOutcome nested;
+    nested.enterAccepted = nested.moveAccepted = nested.dropAccepted = true;
+    QTimer::singleShot(100, &window, [&] { nested = dragAndDrop(reportArea(window)->viewport(), localFiles({other})); });
 
     window.loadvideofile(slow);
 
-    QVERIFY(!nestedDropAccepted);
+    // The pointer promises no drop that would then be refused.
+    QVERIFY(!nested.enterAccepted);
+    QVERIFY(!nested.moveAccepted);
+    QVERIFY(!nested.dropAccepted);
     QCOMPARE(fake.probedPaths(), QStringList{slow});
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n slow"));
 }

@@ -31,11 +31,32 @@ void TestProbeOutput::text_data()
     QTest::newRow("NUL bytes removed") << QByteArray("a\0b\0\0c", 6) << u"abc"_s;
     QTest::newRow("UTF-8 decoded") << QByteArray("title: T\xc3\xabst \xe2\x9c\x93 \xf0\x9f\x8e\xac")
                                    << u"title: T\u00ebst \u2713 \U0001F3AC"_s;
-    QTest::newRow("invalid bytes become replacement characters")
-        << QByteArray("a\xff" "b\xc3") << u"a\uFFFD" "b\uFFFD"_s;
     QTest::newRow("repeated values kept")
         << QByteArray("Stream #0:0(und): 512 kb/s\nStream #0:1(und): 512 kb/s\n")
         << u"Stream #0:0(und): 512 kb/s\nStream #0:1(und): 512 kb/s"_s;
+
+    // Bytes that are not UTF-8: 8-bit Western text (Windows-1252) copied from the file's tags.
+    QTest::newRow("ASCII") << QByteArray("title : Cafe Ole") << u"title : Cafe Ole"_s;
+    QTest::newRow("UTF-8 in several scripts")
+        << QByteArray("Caf\xc3\xa9 \xd0\x9c\xd0\xb8\xd1\x80 \xce\xb1\xce\xb2 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+                      "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xac")
+        << u"Caf\u00e9 \u041c\u0438\u0440 \u03b1\u03b2 \u05e9\u05dc\u05d5\u05dd \u65e5\u672c \U0001F3AC"_s;
+    QTest::newRow("the UTF-8 of a replacement mark stays one")
+        << QByteArray("a\xef\xbf\xbd" "b") << u"a\uFFFD" "b"_s;
+    QTest::newRow("Windows-1252 alone") << QByteArray("\xe9") << u"\u00e9"_s;
+    QTest::newRow("Windows-1252 between ASCII")
+        << QByteArray("Caf\xe9 Ol\xe9, \x80" "5, \x93quoted\x94 \x85") << u"Caf\u00e9 Ol\u00e9, \u20ac" "5, \u201cquoted\u201d \u2026"_s;
+    QTest::newRow("Windows-1252 next to UTF-8")
+        << QByteArray("\xc3\xa9\xe9\xc3\xa9\x92") << u"\u00e9\u00e9\u00e9\u2019"_s;
+    QTest::newRow("stray continuation byte") << QByteArray("a\x80\xbf" "b") << u"a\u20ac\u00bf" "b"_s;
+    QTest::newRow("sequence cut off at the end") << QByteArray("a\xe2\x82") << u"a\u00e2\u201a"_s;
+    QTest::newRow("sequence cut off in the middle")
+        << QByteArray("a\xf0\x9f\x8e" "b\xc3") << u"a\u00f0\u0178\u017d" "b\u00c3"_s;
+    QTest::newRow("overlong encoding") << QByteArray("\xc0\xaf \xe0\x80\xaf") << u"\u00c0\u00af \u00e0\u20ac\u00af"_s;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << u"\u00ed\u00a0\u20ac"_s;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << u"\u00f4\u0090\u20ac\u20ac"_s;
+    QTest::newRow("the five bytes Windows-1252 leaves undefined")
+        << QByteArray("<\x81\x8d\x8f\x90\x9d>") << u"<\u0081\u008d\u008f\u0090\u009d>"_s;
 }
 
 void TestProbeOutput::text()

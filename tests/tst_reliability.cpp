@@ -94,13 +94,23 @@ void TestReliability::toolMisbehaves_data()
     QTest::newRow("leaves a grandchild holding the output")
         << "grandchild linger=60000"_ba << description << described;
     QTest::newRow("bytes that are not UTF-8") << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba
-                                              << u" \uFFFD\uFFFD x \uFFFD(\uFFFD"_s;
+                                              << u" \u00ff\u00fe x \u00c3(\u20ac"_s;
     QTest::newRow("NUL bytes") << "chunk=3"_ba << QByteArray("Input #0,\0 a\0b\0", 15) << u" ab"_s;
     QTest::newRow("CR LF line ends") << QByteArray() << "Input #0, a\r\n  b\r\n  c\rd\r\n"_ba
                                      << u" a\r\n  b\r\n  c\rd"_s;
     const QByteArray line(qsizetype(1024) * 1024, 'Q');
     QTest::newRow("1 MiB without a newline") << "chunk=65536"_ba << QByteArray("Input #0," + line)
                                              << QString::fromLatin1(line);
+
+    // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own.
+    const QByteArray tag = "    comment         : " + QByteArray(53, 'c') + '\n';
+    const QByteArray tags = "Input #0, matroska\n" + tag.repeated(qsizetype(1024) * 1024 / tag.size());
+    const QByteArray kept = tags.repeated(20).first(qsizetype(16) * 1024 * 1024);
+    QVERIFY(!kept.endsWith('\n'));
+    QTest::newRow("more than 16 MiB of output")
+        << "chunk=65536 repeat=20"_ba << tags
+        << QString(QString::fromLatin1(kept.sliced(qsizetype(strlen("Input #0,"))))
+                   + u"\n[Output cut at 16 MiB: the rest of the tool's output was not read.]");
 }
 
 void TestReliability::toolMisbehaves()
@@ -118,7 +128,9 @@ void TestReliability::toolMisbehaves()
     window.loadvideofile(clip);
 
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+    // Nothing of the tool's is left: neither the tool nor what it started.
     QVERIFY(!FakeProbeFixture::isRunning(fake.recordedPids().value(0)));
+    QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(reportArea(window)->toPlainText(), shown(clip + u"\n\n" + report));
     QCOMPARE(reportArea(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(window.isEnabled());

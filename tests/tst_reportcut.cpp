@@ -32,8 +32,16 @@ void TestReportCut::cut_data()
         << QString(u"Input #0,\n\t  x  \n" + end) << u"\n\t  x  \n"_s;
     QTest::newRow("first start marker counts")
         << QString(u"Input #0, a Input #0, b" + end) << u" a Input #0, b"_s;
-    QTest::newRow("first end marker counts") << QString(u"Input #0, a" + end + u" b" + end)
-                                             << u" a"_s;
+    QTest::newRow("last end marker counts") << QString(u"Input #0, a" + end + u" b" + end)
+                                            << QString(u" a" + end + u" b");
+    QTest::newRow("end marker in the path")
+        << QString(u"Input #0, mov, from '/clips/" + end + u".mp4':\n  Duration: 00:00:02.00\n"
+                   u"  Stream #0:0: Video: h264\n" + end + u"\n")
+        << QString(u" mov, from '/clips/" + end + u".mp4':\n  Duration: 00:00:02.00\n"
+                   u"  Stream #0:0: Video: h264\n");
+    QTest::newRow("end marker in a tag")
+        << QString(u"Input #0, avi\n    title : Holiday " + end + u" (remaster)\n  Stream #0:0: Audio\n" + end)
+        << QString(u" avi\n    title : Holiday " + end + u" (remaster)\n  Stream #0:0: Audio\n");
     QTest::newRow("end marker before the start marker is not the end")
         << QString(end + u" Input #0, a\n") << u" a\n"_s;
     QTest::newRow("markers are case-sensitive")

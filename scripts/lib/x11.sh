@@ -310,10 +310,11 @@ x11_screenshot() {
 # stdin from /dev/null, stdout and stderr merged). Done on bytes as the program does it on the
 # decoded text: NULs removed, bytes <= 0x20 trimmed at both ends of the whole output (UTF-8
 # continuation bytes are all >= 0x80, so this equals trimming the decoded text), then the text
-# after the first "Input #0," (its leading space kept) and before the first "At least one output
-# file must be specified" after that.
+# after the first "Input #0," (its leading space kept) and before the last "At least one output
+# file must be specified" after that. ffmpeg's output must be valid UTF-8, unless $3 names the
+# 8-bit character set (as iconv knows it) that all of its non-ASCII bytes are in.
 x11_expected_report() {
-  local LC_ALL=C output report lead trail
+  local LC_ALL=C output report lead trail charset=${3:-}
   output=$({ ffmpeg -i "$1" </dev/null 2>&1 || true; } | tr -d '\000'; printf x)
   output=${output%x}
   lead=${output%%[!$'\001'-' ']*}
@@ -321,11 +322,17 @@ x11_expected_report() {
   trail=${output##*[!$'\001'-' ']}
   output=${output%"$trail"}
   [[ $output == *"Input #0,"* ]] || x11_error "ffmpeg's output for $1 has no 'Input #0,': $output" || return 1
+  if [[ -n $charset ]]; then
+    output=$(iconv -f "$charset" -t UTF-8 <<<"$output"; printf x) ||
+      x11_error "ffmpeg's output for $1 is not in $charset" || return 1
+    output=${output%$'\n'x}
+  fi
   iconv -f UTF-8 -t UTF-8 <<<"$output" >/dev/null 2>&1 ||
     x11_error "ffmpeg's output for $1 is not valid UTF-8; the program would show replacement characters" ||
     return 1
   report=${output#*"Input #0,"}
-  report=${report%%"At least one output file must be specified"*}
+  # FFmpeg's own end marker is its last line; an earlier one came from the file.
+  report=${report%"At least one output file must be specified"*}
   printf '%s\n\n%s' "$1" "$report" >"$2"
 }
 

@@ -9,7 +9,10 @@
 #      the text file skipped), and all three files are still there;
 #   2. another clip dragged over the report area (which would take it) on to the tab header,
 #      and again on to the menu bar: both refuse it, nothing is dropped, the report is unchanged;
-#   3. closing both windows as a window manager does ends both programs.
+#   3. the same clip from a source that offers only a move (and, like a file manager, deletes
+#      what was moved): the report area refuses it, the drag ends "ignore", the clip is still
+#      there and nothing is probed;
+#   4. closing both windows as a window manager does ends both programs.
 # Usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource   (CTest: e2e_drop_files)
 set -euo pipefail
 program=${1:?usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource}
@@ -107,6 +110,22 @@ drag_over() {
   done
 }
 
+# drag_refused X Y WHERE: moves the dragging pointer to X Y and keeps it there a while, nudging it;
+# the target there must never say that it takes the drag. A refusing target changes nothing that
+# the source could report, so the test waits rather than looks for an answer.
+drag_refused() {
+  local x=$1 y=$2 i nudge=0
+  pointer_to "$x" "$y"
+  for ((i = 0; i < 10; i++)); do
+    sleep 0.3
+    nudge=$((nudge_pixels - nudge))
+    xdotool mousemove $((x + nudge)) "$y"
+  done
+  grep -q '^action \(copy\|move\|link\)$' "$tmp/source.log" &&
+    x11_fail "over $3 the drag source heard '$(grep '^action' "$tmp/source.log" | tail -n 1)'"
+  return 0
+}
+
 # drag_end ACTION: releases the button and waits until the drag source says the drag has ended
 # with ACTION.
 drag_end() {
@@ -179,6 +198,16 @@ drag_end ignore
 report_unchanged "the menu bar"
 require_files "$other"
 x11_step "both refused the drop; the report is unchanged"
+close_source
+
+start_source --move-only "$other"
+x11_step "dragging it from a source that offers only a move onto the report area"
+drag_start
+drag_refused "$report_x" "$report_y" "the report area"
+drag_end ignore
+report_unchanged "the report area, a move only offered"
+require_files "$other"
+x11_step "the report area refused the move; the clip is still there"
 
 x11_step "closing both windows (WM_DELETE_WINDOW)"
 close_source

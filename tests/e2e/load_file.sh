@@ -6,7 +6,11 @@
 #      between "Input #0," and "At least one output file must be specified";
 #   2. F5 (Refresh) with the file unchanged gives the same report; after the file was replaced,
 #      F5 shows the new file's report, so it really probes again;
-#   3. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program.
+#   3. a clip whose name holds the end marker "At least one output file must be specified" shows
+#      its whole report, streams included: only FFmpeg's own last marker ends the report;
+#   4. an AVI file whose title is 8-bit Western text (as older files hold it) shows that title
+#      as the characters it was written in, "Café Olé";
+#   5. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program.
 # Usage: load_file.sh PATH/TO/quorvel   (CTest: e2e_load_file)
 set -euo pipefail
 program=${1:?usage: load_file.sh PATH/TO/quorvel}
@@ -75,6 +79,26 @@ x11_focus "$win" || x11_fail "focus"
 xdotool key --clearmodifiers F5
 wait_for_report "$tmp/expected2" "after F5, file replaced"
 x11_step "report shows the new clip"
+
+clip="$tmp/Clips dir/At least one output file must be specified.mp4"
+x11_step "File > Load File, a clip named after the end marker: $clip"
+make_clip "Marked" 1
+expect_report "$tmp/expected3"
+grep -q 'Stream #0:1' "$tmp/expected3" || x11_fail "the expected report of $clip lacks its streams"
+x11_load_file "$win" "$clip" || x11_fail "loading the clip through the Load File dialog"
+wait_for_report "$tmp/expected3" "a clip named after the end marker"
+x11_step "report shows its streams"
+
+clip="$tmp/Clips dir/old title.avi"
+x11_step "File > Load File, an AVI with an 8-bit title: $clip"
+# FFmpeg copies an AVI's tags byte for byte, both into the file and back out of it.
+ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg4 \
+  -metadata title=$'Caf\xe9 Ol\xe9' "$clip" </dev/null || x11_fail "ffmpeg could not make $clip"
+x11_expected_report "$clip" "$tmp/expected4" WINDOWS-1252 || x11_fail "cannot tell what the report must be"
+grep -q 'title *: Café Olé$' "$tmp/expected4" || x11_fail "the expected report of $clip lacks its title"
+x11_load_file "$win" "$clip" || x11_fail "loading the clip through the Load File dialog"
+wait_for_report "$tmp/expected4" "an AVI with an 8-bit title"
+x11_step "report shows the title Café Olé"
 
 x11_step "closing the window (WM_DELETE_WINDOW)"
 x11_close_window "$win" || x11_fail "could not ask the window to close"

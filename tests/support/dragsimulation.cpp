@@ -7,10 +7,10 @@
 
 namespace {
 
-DragOutcome deliver(QWidget *target, const QMimeData &data, Qt::KeyboardModifiers modifiers)
+DragOutcome deliver(QWidget *target, const QMimeData &data, Qt::DropActions offered,
+                    Qt::KeyboardModifiers modifiers)
 {
     const QPoint at = target->rect().center();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
     DragOutcome outcome;
 
     QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
@@ -22,24 +22,26 @@ DragOutcome deliver(QWidget *target, const QMimeData &data, Qt::KeyboardModifier
     QDropEvent drop(at, offered, &data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &drop);
     outcome.dropAccepted = drop.isAccepted();
-    outcome.action = drop.dropAction();
+    // What the source hears: a refused drop is no action at all, whatever the event still holds.
+    outcome.action = outcome.dropAccepted ? drop.dropAction() : Qt::IgnoreAction;
     return outcome;
 }
 
 } // namespace
 
-DragOutcome dragAndDrop(QWidget *target, const QList<QUrl> &urls, Qt::KeyboardModifiers modifiers)
+DragOutcome dragAndDrop(QWidget *target, const QList<QUrl> &urls, Qt::DropActions offered,
+                        Qt::KeyboardModifiers modifiers)
 {
     QMimeData data;
     data.setUrls(urls);
-    return deliver(target, data, modifiers);
+    return deliver(target, data, offered, modifiers);
 }
 
 DragOutcome dragAndDropText(QWidget *target, const QString &text)
 {
     QMimeData data;
     data.setText(text);
-    return deliver(target, data, Qt::NoModifier);
+    return deliver(target, data, Qt::CopyAction | Qt::MoveAction, Qt::NoModifier);
 }
 
 QList<QUrl> localFiles(const QStringList &paths)

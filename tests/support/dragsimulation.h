@@ -13,10 +13,11 @@ struct DragOutcome
     Qt::DropAction action = Qt::IgnoreAction;
 };
 
-// Delivers a drag of urls the way Qt does, enter, move, then drop, on the middle of target.
-// A drop that no enter preceded never reaches a widget. Shift asks for a move, as a file
-// manager does when the person holds it.
+// Delivers a drag of urls the way Qt does, enter, move, then drop, on the middle of target, with
+// the actions the source offers. All three are sent whatever the target answered, so that each
+// answer can be checked. Shift asks for a move, as a file manager does when the person holds it.
 DragOutcome dragAndDrop(QWidget *target, const QList<QUrl> &urls,
+                        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The same with text instead of addresses.

@@ -1,14 +1,16 @@
 // A window to drag files from, for the end-to-end drop test: a press of the left mouse button in
 // it starts a drag of the files named on the command line, offering a copy or a move and asking
-// for a move, as a file manager does when the person holds Shift. The drag runs through the
-// window system, so the target may be another program.
+// for a move, as a file manager does when the person holds Shift. With --move-only it offers
+// nothing but a move. Like a file manager, it deletes the files when the target took a move. The
+// drag runs through the window system, so the target may be another program.
 //
 // Its output, one line each, for the test to follow the drag from outside:
 //   "action A"  the target under the pointer now takes A (copy, move, link or ignore);
 //   "done A"    the drag has ended with A: what the target took, or ignore.
-// Usage: dragsource FILE...
+// Usage: dragsource [--move-only] FILE...
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QList>
 #include <QMimeData>
@@ -21,6 +23,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -53,8 +56,9 @@ void tell(const char *what, Qt::DropAction action)
 class DragSource : public QWidget
 {
 public:
-    explicit DragSource(const QList<QUrl> &urls)
+    DragSource(const QList<QUrl> &urls, Qt::DropActions offered)
         : m_urls(urls)
+        , m_offered(offered)
     {
         setWindowTitle(u"Quorvel drag source"_s);
         setFixedSize(WindowSize);
@@ -75,11 +79,17 @@ protected:
         data->setUrls(m_urls);
         drag->setMimeData(data);
         connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) { tell("action", action); });
-        tell("done", drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction));
+        const Qt::DropAction result = drag->exec(m_offered, Qt::MoveAction);
+        if (result == Qt::MoveAction) {
+            for (const QUrl &url : std::as_const(m_urls))
+                QFile::remove(url.toLocalFile());
+        }
+        tell("done", result);
     }
 
 private:
     QList<QUrl> m_urls;
+    Qt::DropActions m_offered;
 };
 
 } // namespace
@@ -88,14 +98,15 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QList<QUrl> urls;
-    const QStringList arguments = app.arguments().mid(1);
-    for (const QString &file : arguments)
+    QStringList arguments = app.arguments().mid(1);
+    const bool moveOnly = arguments.removeOne(u"--move-only"_s);
+    for (const QString &file : std::as_const(arguments))
         urls.append(QUrl::fromLocalFile(file));
     if (urls.isEmpty()) {
-        std::fputs("usage: dragsource FILE...\n", stderr);
+        std::fputs("usage: dragsource [--move-only] FILE...\n", stderr);
         return 2;
     }
-    DragSource window(urls);
+    DragSource window(urls, moveOnly ? Qt::DropActions(Qt::MoveAction) : Qt::CopyAction | Qt::MoveAction);
     window.show();
     return app.exec();
 }
