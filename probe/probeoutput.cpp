@@ -35,7 +35,7 @@ bool inRange(QByteArrayView bytes, qsizetype at, uchar low, uchar high)
 // surrogates and code points past U+10FFFF are not), or 0 where none starts there.
 qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype at)
 {
-    const uchar lead = uchar(bytes[at]);
+    const auto lead = uchar(bytes[at]);
     // The range of the second byte depends on the first; the bytes after it are plain
     // continuation bytes.
     uchar low = 0x80;

@@ -33,10 +33,11 @@ namespace {
 
 const QSize OuterSize(636, 554);
 constexpr int FontPointSize = 8;
+constexpr qsizetype MiB = qsizetype(1024) * 1024;
 // Below this much output the memory a run leaves free is not worth handing back.
-constexpr qsizetype LargeOutputBytes = qsizetype(1024) * 1024;
+constexpr qsizetype LargeOutputBytes = MiB;
 // Stands after a report whose output reached the limit, so that nobody takes it for whole.
-const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / (1024 * 1024))
+const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / MiB)
     + u" MiB: the rest of the tool's output was not read.]"_s;
 
 } // namespace
