@@ -1,6 +1,7 @@
 #include "p_main.h"
 
 #include "accesskeys.h"
+#include "busywindowguard.h"
 #include "commanderrors.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
@@ -13,15 +14,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -89,9 +89,8 @@ void Tquorvelmain::createMenus()
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
                                   void (Tquorvelmain::*command)())
 {
-    QAction *action = menu->addAction(caption, this, [this, command] {
-        runReportingErrors(this, [this, command] { (this->*command)(); });
-    });
+    QAction *action = menu->addAction(
+        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
     action->setObjectName(name);
     return action;
 }
@@ -132,17 +131,7 @@ void Tquorvelmain::loadvideofile(const QString &path)
 {
     if (ProbeProcess || m_closing)
         return;
-    // Disabling the window takes the keyboard focus from the control that has it; it goes back
-    // there afterwards, so that the keys scroll the new report.
-    const QPointer<QWidget> focused = focusWidget();
-    setEnabled(false);
-    setCursor(Qt::BusyCursor);
-    const auto restore = qScopeGuard([this, focused] {
-        setEnabled(true);
-        unsetCursor();
-        if (focused)
-            focused->setFocus(Qt::OtherFocusReason);
-    });
+    const BusyWindowGuard busy(this);
     getfileinfo(path);
 }
 
@@ -221,7 +210,7 @@ void Tquorvelmain::showEvent(QShowEvent *event)
 
 void Tquorvelmain::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close request arrives even while a run keeps the window disabled.
+    // The window manager's close request arrives even while a run refuses the person's input.
     m_closing = true;
     if (ProbeProcess)
         ProbeProcess->stop();
