@@ -14,14 +14,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMenuBar>
 #include <QMimeData>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -89,8 +89,9 @@ void Tquorvelmain::createMenus()
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
                                   void (Tquorvelmain::*command)())
 {
-    QAction *action = menu->addAction(
-        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
+    QAction *action = menu->addAction(caption, this, [this, command] {
+        runReportingErrors(this, [this, command] { (this->*command)(); });
+    });
     action->setObjectName(name);
     return action;
 }

@@ -86,9 +86,13 @@ Observed observe(const Tquorvelmain &window, const FakeProbeFixture &fake)
 {
     QCoreApplication::processEvents();
     QPlainTextEdit *area = reportArea(window);
-    return {int(fake.probedPaths().size()),     area->toPlainText(),     area->textCursor().position(),
-            area->verticalScrollBar()->value(), window.rememberedPath(), QApplication::activePopupWidget() != nullptr,
-            QApplication::focusWidget()};
+    return {.runs = int(fake.probedPaths().size()),
+            .text = area->toPlainText(),
+            .cursorPosition = area->textCursor().position(),
+            .scrolled = area->verticalScrollBar()->value(),
+            .rememberedPath = window.rememberedPath(),
+            .menuOpen = QApplication::activePopupWidget() != nullptr,
+            .focus = QApplication::focusWidget()};
 }
 
 // Text long enough to scroll, at its top, with the text cursor at its start: every input of the
@@ -178,7 +182,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
     QTest::newRow("Alt+F") << Input(
         [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
     QTest::newRow("typed text") << Input(
-        [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClicks(reportArea(window), u"typed"_s); });
+        [](const Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClicks(reportArea(window), u"typed"_s); });
     QTest::newRow("click on the menu bar") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
         QMenuBar *bar = window.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().constFirst()).center());
@@ -189,14 +193,14 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           viewport->mapTo(&window, viewport->rect().center()));
     });
-    QTest::newRow("wheel on the report area") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+    QTest::newRow("wheel on the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &) {
         QWidget *viewport = reportArea(window)->viewport();
         const QPointF at = viewport->rect().center();
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -WheelStep), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     });
-    QTest::newRow("drop onto the report area") << Input([](Tquorvelmain &window, const FakeProbeFixture &fake) {
+    QTest::newRow("drop onto the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &fake) {
         dragAndDrop(reportArea(window)->viewport(), localFiles({fake.path(u"other.mp4"_s)}));
     });
 }
@@ -257,6 +261,7 @@ void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
     QString typed;
     QTimer::singleShot(100, &window, [&] {
         QDialog dialog(&window);
+        dialog.setModal(true);
         auto *field = new QLineEdit(&dialog);
         dialog.show();
         QTest::keyClicks(field, u"name"_s);
