@@ -1,6 +1,7 @@
 #include "p_main.h"
 
 #include "accesskeys.h"
+#include "busywindowguard.h"
 #include "commanderrors.h"
 #include "freedmemory.h"
 #include "mediaopendialog.h"
@@ -17,7 +18,6 @@
 #include <QMimeData>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
@@ -139,17 +139,7 @@ void Tquorvelmain::loadvideofile(const QString &path)
 {
     if (ProbeProcess || m_closing)
         return;
-    // Disabling the window takes the keyboard focus from the control that has it; it goes back
-    // there afterwards, so that the keys scroll the new report.
-    const QPointer<QWidget> focused = focusWidget();
-    setEnabled(false);
-    setCursor(Qt::BusyCursor);
-    const auto restore = qScopeGuard([this, focused] {
-        setEnabled(true);
-        unsetCursor();
-        if (focused)
-            focused->setFocus(Qt::OtherFocusReason);
-    });
+    const BusyWindowGuard busy(this);
     getfileinfo(path);
 }
 
@@ -243,7 +233,7 @@ void Tquorvelmain::showEvent(QShowEvent *event)
 
 void Tquorvelmain::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close request arrives even while a run keeps the window disabled.
+    // The window manager's close request arrives even while a run refuses the person's input.
     m_closing = true;
     if (ProbeProcess)
         ProbeProcess->stop();

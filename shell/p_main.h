@@ -24,8 +24,9 @@ public:
     explicit Tquorvelmain(const QString &toolPath = probeToolPath(), QWidget *parent = nullptr);
     ~Tquorvelmain() override;
 
-    // Probes one file and shows its report, with the window disabled meanwhile. Ignored while
-    // another run is in progress or once the window is closing.
+    // Probes one file and shows its report; meanwhile the window takes no input from the person
+    // and shows the busy cursor. Ignored while another run is in progress or once the window is
+    // closing.
     void loadvideofile(const QString &path);
 
     // The probe tool's whole output of the last run, and the path that Refresh probes.

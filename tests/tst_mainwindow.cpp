@@ -1,3 +1,4 @@
+#include "dragsimulation.h"
 #include "fakeprobefixture.h"
 #include "mediapatterns.h"
 #include "p_main.h"
@@ -5,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -12,8 +14,11 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -58,7 +63,53 @@ QLineEdit *nameField(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
 }
 
+using Input = std::function<void(Tquorvelmain &, const FakeProbeFixture &)>;
+
+// One notch of a mouse wheel, in eighths of a degree.
+constexpr int WheelStep = 120;
+
+// What a person's input could change in the window, and what it could start.
+struct Observed
+{
+    int runs = 0;
+    QString text;
+    int cursorPosition = 0;
+    int scrolled = 0;
+    QString rememberedPath;
+    bool menuOpen = false;
+    QWidget *focus = nullptr;
+
+    bool operator==(const Observed &) const = default;
+};
+
+Observed observe(const Tquorvelmain &window, const FakeProbeFixture &fake)
+{
+    QCoreApplication::processEvents();
+    QPlainTextEdit *area = reportArea(window);
+    return {.runs = int(fake.probedPaths().size()),
+            .text = area->toPlainText(),
+            .cursorPosition = area->textCursor().position(),
+            .scrolled = area->verticalScrollBar()->value(),
+            .rememberedPath = window.rememberedPath(),
+            .menuOpen = QApplication::activePopupWidget() != nullptr,
+            .focus = QApplication::focusWidget()};
+}
+
+// Text long enough to scroll, at its top, with the text cursor at its start: every input of the
+// table then changes something when it is taken.
+Observed prepareAndObserve(const Tquorvelmain &window, const FakeProbeFixture &fake)
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append(u"line "_s + QString::number(i));
+    reportArea(window)->setPlainText(lines.join(u'\n'));
+    reportArea(window)->moveCursor(QTextCursor::Start);
+    return observe(window, fake);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Input)
 
 class TestMainWindow : public QObject
 {
@@ -67,7 +118,9 @@ class TestMainWindow : public QObject
 private slots:
     void startsCentredWithItsMenus();
     void showsTheCutReport();
-    void disabledAndBusyDuringARun();
+    void refusesInputDuringARunWithoutDisabling_data();
+    void refusesInputDuringARunWithoutDisabling();
+    void dialogsOfTheWindowTakeInputDuringARun();
     void toolThatCannotStartChangesNothing();
     void refreshRepeatsTheLastPath();
     void requestsDuringARunStartNothing();
@@ -120,29 +173,104 @@ void TestMainWindow::showsTheCutReport()
     QCOMPARE(window.rememberedPath(), path);
 }
 
-void TestMainWindow::disabledAndBusyDuringARun()
+void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
+{
+    QTest::addColumn<Input>("input");
+
+    QTest::newRow("F5") << Input(
+        [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
+    QTest::newRow("Alt+F") << Input(
+        [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
+    QTest::newRow("typed text") << Input(
+        [](const Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClicks(reportArea(window), u"typed"_s); });
+    QTest::newRow("click on the menu bar") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+        QMenuBar *bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().constFirst()).center());
+    });
+    // Through the window, as the window system delivers it: Qt would move the focus first.
+    QTest::newRow("click on the report area") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+        QWidget *viewport = reportArea(window)->viewport();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          viewport->mapTo(&window, viewport->rect().center()));
+    });
+    QTest::newRow("wheel on the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &) {
+        QWidget *viewport = reportArea(window)->viewport();
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -WheelStep), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    });
+    QTest::newRow("drop onto the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &fake) {
+        dragAndDrop(reportArea(window)->viewport(), localFiles({fake.path(u"other.mp4"_s)}));
+    });
+}
+
+void TestMainWindow::refusesInputDuringARunWithoutDisabling()
+{
+    QFETCH(Input, input);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    const QString slow = fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report);
+    fake.script(u"other.mp4"_s, QByteArray(), Report);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Away from the report area, so that a click there would take it.
+    QWidget *tabs = window.findChild<QTabBar *>();
+    tabs->setFocus();
+    QStringList disabledDuringRun;
+    Observed beforeInput;
+    Observed afterInput;
+    QTimer::singleShot(100, &window, [&] {
+        const QList<QWidget *> controls = window.findChildren<QWidget *>();
+        for (QWidget *control : controls) {
+            if (control->isVisible() && !control->isEnabled())
+                disabledDuringRun.append(control->objectName() + u' '
+                                         + QString::fromLatin1(control->metaObject()->className()));
+        }
+        beforeInput = prepareAndObserve(window, fake);
+        input(window, fake);
+        afterInput = observe(window, fake);
+    });
+
+    window.loadvideofile(slow);
+
+    QCOMPARE(disabledDuringRun, QStringList());
+    QVERIFY(window.isEnabled());
+    QCOMPARE(afterInput, beforeInput);
+    // Nothing was kept for later: the run ended as if no input had come. The run's report also
+    // replaced the text put there meanwhile, so the input came during the run.
+    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
+    QCOMPARE(window.rememberedPath(), slow);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QApplication::focusWidget(), tabs);
+
+    // Afterwards the same input does its work again.
+    const Observed idle = prepareAndObserve(window, fake);
+    input(window, fake);
+    QVERIFY(observe(window, fake) != idle);
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+}
+
+void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    reportArea(window)->setFocus();
-    bool enabledDuringRun = true;
-    Qt::CursorShape cursorDuringRun = Qt::ArrowCursor;
+    QString typed;
     QTimer::singleShot(100, &window, [&] {
-        enabledDuringRun = window.isEnabled();
-        cursorDuringRun = window.cursor().shape();
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        auto *field = new QLineEdit(&dialog);
+        dialog.show();
+        QTest::keyClicks(field, u"name"_s);
+        typed = field->text();
     });
 
     window.loadvideofile(fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report));
 
-    QVERIFY(!enabledDuringRun);
-    QCOMPARE(cursorDuringRun, Qt::BusyCursor);
-    QVERIFY(window.isEnabled());
-    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
-    // Disabling the window took the keyboard focus from the report area; it comes back, so that
-    // the keys scroll the new report.
-    QVERIFY(reportArea(window)->hasFocus());
+    QCOMPARE(typed, u"name"_s);
 }
 
 void TestMainWindow::toolThatCannotStartChangesNothing()

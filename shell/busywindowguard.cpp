@@ -1,0 +1,120 @@
+#include "busywindowguard.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+enum class Refusal {
+    None,
+    // Taken, so that Qt hands the event to no one else.
+    Swallow,
+    // Refused, so that a drag source hears that nothing was taken.
+    Ignore,
+    // Taken by the control, so that no shortcut fires; the key press that follows is swallowed.
+    Claim,
+};
+
+Refusal refusalFor(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::NativeGesture:
+        return Refusal::Swallow;
+    case QEvent::MouseMove:
+        // Plain moves keep the hover and the cursor shape; only a drag with a button held is input.
+        return static_cast<const QMouseEvent &>(event).buttons() == Qt::NoButton ? Refusal::None : Refusal::Swallow;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return Refusal::Ignore;
+    case QEvent::ShortcutOverride:
+        return Refusal::Claim;
+    default:
+        return Refusal::None;
+    }
+}
+
+// Qt gives the keyboard focus to the control under a click or a wheel before any filter of the
+// control sees the event, so these are refused where the window system hands them to the window.
+bool movesFocusOnArrival(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
+}
+
+} // namespace
+
+BusyWindowGuard::BusyWindowGuard(QWidget *window)
+    : m_window(window)
+{
+    qApp->installEventFilter(this);
+    m_window->setCursor(Qt::BusyCursor);
+    tellAssistiveTechnology();
+}
+
+BusyWindowGuard::~BusyWindowGuard()
+{
+    qApp->removeEventFilter(this);
+    if (!m_window)
+        return;
+    m_window->unsetCursor();
+    tellAssistiveTechnology();
+}
+
+void BusyWindowGuard::tellAssistiveTechnology() const
+{
+    QAccessible::State busy;
+    busy.busy = true;
+    QAccessibleStateChangeEvent change(m_window, busy);
+    QAccessible::updateAccessibility(&change);
+}
+
+bool BusyWindowGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    const Refusal refusal = refusalFor(*event);
+    if (refusal == Refusal::None || !m_window)
+        return false;
+    // The drags and the rest reach the window's controls through the window, which keeps track of
+    // them; they are refused at the controls.
+    const bool atWindow = watched == m_window->windowHandle();
+    if (atWindow ? !movesFocusOnArrival(event->type()) : !isPartOfWindow(watched))
+        return false;
+    if (refusal == Refusal::Ignore)
+        event->ignore();
+    else
+        event->accept();
+    return true;
+}
+
+bool BusyWindowGuard::isPartOfWindow(const QObject *object) const
+{
+    // Menus and actions belong to the window through their parents; so do the dialogs it opens,
+    // but those are windows of their own, and left alone.
+    for (; object; object = object->parent()) {
+        if (object == m_window)
+            return true;
+        if (object->isWidgetType()) {
+            const auto *widget = static_cast<const QWidget *>(object);
+            if (widget->isWindow() && widget->windowType() != Qt::Popup)
+                return false;
+        }
+    }
+    return false;
+}

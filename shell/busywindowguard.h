@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QWidget;
+
+// For as long as it lives, the window it was given takes no input from the person: keys,
+// shortcuts, clicks, the wheel, context menus, touch and pen, and drops (refused, so the source
+// learns that nothing was taken). Refused input is dropped, not kept for later. The window keeps
+// its look, every control stays enabled and the keyboard focus stays where it is; the window's own
+// cursor is the busy cursor, and assistive technology learns that the window is busy. A close
+// request from the window manager, painting, and dialogs the window opens are left alone.
+class BusyWindowGuard : public QObject
+{
+public:
+    explicit BusyWindowGuard(QWidget *window);
+    ~BusyWindowGuard() override;
+
+    BusyWindowGuard(const BusyWindowGuard &) = delete;
+    BusyWindowGuard &operator=(const BusyWindowGuard &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool isPartOfWindow(const QObject *object) const;
+    void tellAssistiveTechnology() const;
+
+    QPointer<QWidget> m_window;
+};

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# End-to-end test of what a person sees and can do while the real executable probes a file, on a
+# virtual X display of its own, with the fake probe tool in place of FFmpeg so that a run lasts
+# until the test ends it:
+#   1. during a run the pointer over the menu bar is the busy cursor (the image the X server shows,
+#      read through XFixes), neither the cursor shown there before the run nor the bare server's;
+#      afterwards it is the one from before again;
+#   2. the window looks as before the run: the same colour in the middle of the report area and the
+#      same menu captions, also after F5 and Alt+F were pressed during the run;
+#   3. a file dragged from another program onto the report area during the run is refused (the
+#      drag source ends with "ignore"), and neither it nor the keys start anything, then or later;
+#      after the run the same drag is taken;
+#   4. closing the window as a window manager does during a run that hangs ends the program and
+#      the tool promptly.
+# Usage: busy_run.sh PATH/TO/quorvel PATH/TO/fakeprobe PATH/TO/dragsource   (CTest: e2e_busy_run)
+set -euo pipefail
+usage="usage: busy_run.sh PATH/TO/quorvel PATH/TO/fakeprobe PATH/TO/dragsource"
+program=${1:?$usage}
+fakeprobe=${2:?$usage}
+dragsource=${3:?$usage}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/lib/x11.sh"
+
+# In pixels from the main window's top-left corner, as the window is laid out with Debian 12's
+# fonts: the menu bar is the top 17 rows, its captions " File " and " Help " within the first 80
+# columns; a point of the menu bar well right of them; a point of the empty screen.
+captions_size=80x17
+menu_bar_x=300 menu_bar_y=9
+empty_screen_x=5 empty_screen_y=5
+# How long closing the window during a hung run may take, in seconds: the tool gets half a second
+# to end before it is killed; the rest is room for a busy machine.
+prompt_exit_s=15
+
+x11_require || x11_fail "tools are missing"
+for tool in "$program" "$fakeprobe" "$dragsource"; do
+  [[ -x $tool ]] || x11_fail "no executable at $tool"
+done
+x11_make_tmp || x11_fail "no temporary folder"
+tmp=$x11_tmp
+x11_fresh_home || x11_fail "no home of its own"
+
+# The program runs the tool at <its folder>/../libexec/quorvel/clientinfo: a copy of that layout
+# with the fake tool in it. The program is copied, since it finds its folder through links.
+mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
+cp "$program" "$tmp/app/bin/quorvel"
+ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
+export FAKEPROBE_PIDS=$tmp/pids
+: >"$FAKEPROBE_PIDS"
+
+# Refresh before any other run probes the name "Label1", in the program's working folder. This
+# one prints its report at once and then waits ten minutes: the run lasts until the test kills it.
+cd "$tmp/work"
+printf '%s\n' 'pause=600000' 'ffmpeg version 5.1.6' "Input #0, slow, from 'Label1':" '  Duration: N/A' \
+  'At least one output file must be specified' >Label1
+clip="$tmp/work/dropped clip.mp4"
+printf '%s\n' '' 'Input #0, dropped' '  Duration: N/A' >"$clip"
+
+runs() { wc -l <"$FAKEPROBE_PIDS"; }
+cursor_image() { "$x11_python" "$here/cursorimage.py"; }
+
+# cursor_at X Y: moves the pointer there and prints the cursor image once it has held still for a
+# moment (the program changes the cursor as the pointer enters its parts).
+cursor_at() {
+  local image previous='' end
+  xdotool mousemove "$1" "$2"
+  x11__now; end=$((x11_now + 10000000))
+  while x11__before_deadline "$end"; do
+    sleep 0.3
+    image=$(cursor_image) || return 1
+    [[ $image == "$previous" ]] && { printf '%s\n' "$image"; return 0; }
+    previous=$image
+  done
+  x11_error "the cursor at $1,$2 keeps changing"
+}
+
+# wait_cursor_at X Y TEST: moves the pointer there and waits until the cursor image passes TEST
+# (a command given the image); prints the image.
+wait_cursor_at() {
+  local x=$1 y=$2 image end
+  shift 2
+  xdotool mousemove "$x" "$y"
+  x11__now; end=$((x11_now + 10000000))
+  while :; do
+    image=$(cursor_image) || return 1
+    "$@" "$image" && { printf '%s\n' "$image"; return 0; }
+    x11__before_deadline "$end" || break
+    sleep 0.2
+  done
+  x11_error "the cursor at $x,$y is $image"
+}
+is_busy_cursor() { [[ $1 != "$idle_cursor" && $1 != "$bare_cursor" ]]; }
+is_idle_cursor() { [[ $1 == "$idle_cursor" ]]; }
+
+# look NAME: a screenshot; prints the colour in the middle of the report area (RRGGBB) and saves
+# the menu captions as NAME-captions.png.
+look() {
+  x11_screenshot "$tmp/$1.png" || return 1
+  convert "$tmp/$1.png" -crop "$captions_size+$main_x+$main_y" +repage "$tmp/$1-captions.png" || return 1
+  convert "$tmp/$1.png" -crop "1x1+$report_x+$report_y" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
+}
+
+# drag_clip_to_report_area: drags the clip from the drag source onto the middle of the report area
+# and drops it; prints how the drag source says the drag ended.
+drag_clip_to_report_area() {
+  local i end before
+  before=$(grep -c '^done ' "$tmp/source.log" || true)
+  xdotool mousemove "$source_x" "$source_y" mousedown 1
+  for ((i = 1; i <= 8; i++)); do
+    xdotool mousemove $((source_x + (report_x - source_x) * i / 8)) $((source_y + (report_y - source_y) * i / 8)) sleep 0.05
+  done
+  # A few moves over the target, so that it has answered before the button is let go.
+  for ((i = 0; i < 6; i++)); do
+    xdotool mousemove $((report_x + i % 2 * 4)) "$report_y" sleep 0.2
+  done
+  xdotool mouseup 1
+  x11__now; end=$((x11_now + 20000000))
+  while x11__before_deadline "$end"; do
+    if (($(grep -c '^done ' "$tmp/source.log" || true) > before)); then
+      grep '^done ' "$tmp/source.log" | tail -n 1 | cut -d ' ' -f 2
+      return 0
+    fi
+    sleep 0.1
+  done
+  x11_error "the drag source did not say how the drag ended"
+}
+
+x11_step "starting Xvfb"
+x11_start_xvfb || x11_fail "Xvfb did not start"
+bare_cursor=$(cursor_at "$empty_screen_x" "$empty_screen_y") || x11_fail "cannot read the cursor image"
+x11_step "the bare server's cursor: $bare_cursor"
+
+x11_step "starting the program and a drag source beside it"
+x11_start_program "$tmp/quorvel.log" "$tmp/app/bin/quorvel"
+quorvel_pid=$x11_program_pid
+win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+x11_geometry "$win" || x11_fail "where is the main window?"
+main_x=$x11_x main_y=$x11_y
+report_x=$((main_x + x11_width / 2)) report_y=$((main_y + x11_height / 2))
+x11_start_program "$tmp/source.log" "$dragsource" "$clip"
+source_pid=$x11_program_pid
+x11_program_pid=$quorvel_pid
+source_win=$(x11_wait_window '^Quorvel drag source$' 30) || x11_fail "the drag source's window did not appear"
+x11_geometry "$source_win" || x11_fail "where is the drag source?"
+source_left=$((main_x - x11_width - 60)) source_top=$((report_y - x11_height / 2))
+xdotool windowmove --sync "$source_win" "$source_left" "$source_top" || x11_fail "could not move the drag source"
+source_x=$((source_left + x11_width / 2)) source_y=$((source_top + x11_height / 2))
+
+idle_cursor=$(cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y))) || x11_fail "cannot read the cursor image"
+x11_step "the cursor over the menu bar: $idle_cursor"
+colour_before=$(look before) || x11_fail "cannot take a screenshot"
+x11_step "the middle of the report area: $colour_before"
+
+x11_step "F5: a run that lasts until the test ends it"
+x11_focus "$win" || x11_fail "focus"
+xdotool key --clearmodifiers F5
+x11__now; end=$((x11_now + 20000000))
+until [[ $(runs) -ge 1 ]]; do
+  x11__before_deadline "$end" || x11_fail "F5 started no run"
+  sleep 0.1
+done
+tool_pid=$(head -n 1 "$FAKEPROBE_PIDS")
+
+busy_cursor=$(wait_cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y)) is_busy_cursor) ||
+  x11_fail "during the run the cursor over the menu bar is not a busy cursor (before: $idle_cursor, bare server: $bare_cursor)"
+x11_step "during the run the cursor over the menu bar: $busy_cursor"
+
+x11_step "F5 and Alt+F during the run"
+x11_focus "$win" || x11_fail "focus"
+xdotool key --clearmodifiers F5 sleep 0.3 key --clearmodifiers alt+f sleep 0.5
+colour_during=$(look during) || x11_fail "cannot take a screenshot"
+[[ $colour_during == "$colour_before" ]] ||
+  x11_fail "the middle of the report area is $colour_during during the run, $colour_before before it"
+differing=$(compare -metric AE "$tmp/before-captions.png" "$tmp/during-captions.png" null: 2>&1) || true
+[[ $differing == 0 ]] || x11_fail "$differing pixels of the menu captions differ during the run (a menu opened? greyed?)"
+x11_step "the window looks as before: $colour_during in the report area, the same menu captions"
+
+x11_step "dragging the clip from the drag source onto the report area during the run"
+outcome=$(drag_clip_to_report_area) || x11_fail "the drag did not end"
+[[ $outcome == ignore ]] || x11_fail "the drop during the run ended with '$outcome', not 'ignore'"
+kill -0 "$tool_pid" 2>/dev/null || x11_fail "the run ended before the test ended it"
+x11_step "the drop was refused"
+
+x11_step "ending the run (the tool ends)"
+kill -KILL "$tool_pid"
+x11_wait_text "$win" $'Label1\n\n slow, from \'Label1\':' "$tmp/report" ||
+  x11_fail "the report area does not show the run's report"
+sleep 1 # a run that the keys or the drop had started, or left for later, would have begun by now
+[[ $(runs) -eq 1 ]] || x11_fail "$(runs) runs, not 1: the input during the run started something"
+wait_cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y)) is_idle_cursor >/dev/null ||
+  x11_fail "after the run the cursor over the menu bar is not the one from before"
+x11_step "one run only; the cursor is back"
+
+x11_step "the same drag after the run"
+outcome=$(drag_clip_to_report_area) || x11_fail "the drag did not end"
+[[ $outcome == copy ]] || x11_fail "the drop after the run ended with '$outcome', not 'copy'"
+x11_wait_text "$win" "$clip"$'\n\n dropped' "$tmp/report" || x11_fail "the dropped clip's report does not show"
+x11_step "taken and probed"
+
+x11_step "F5 on a clip that now makes the tool hang, then closing the window (WM_DELETE_WINDOW)"
+printf '%s\n' 'ignore-term child hang' "Input #0, hung" >"$clip"
+x11_focus "$win" || x11_fail "focus"
+xdotool key --clearmodifiers F5
+x11__now; end=$((x11_now + 20000000))
+until [[ $(runs) -ge 4 ]]; do # the earlier two runs, the hanging tool and the child it started
+  x11__before_deadline "$end" || x11_fail "F5 started no hanging run"
+  sleep 0.1
+done
+x11_close_window "$win" || x11_fail "could not ask the window to close"
+x11_wait_exit "$quorvel_pid" "$prompt_exit_s" || x11_fail "the program did not end within $prompt_exit_s s of WM_DELETE_WINDOW"
+[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status"
+# Nothing else reaps what the tool started here, so a process that has ended may stay a zombie.
+running() { local state; state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]; }
+x11__now; end=$((x11_now + 5000000))
+while read -r pid; do
+  while running "$pid"; do
+    x11__before_deadline "$end" || x11_fail "process $pid of the tool still runs after the program ended"
+    sleep 0.1
+  done
+done <"$FAKEPROBE_PIDS"
+x11_step "the program ended (status 0), and so did the tool"
+
+x11_close_window "$source_win" || x11_fail "could not ask the drag source to close"
+x11_wait_exit "$source_pid" 20 || x11_fail "the drag source did not end"
+x11_step "PASS"
