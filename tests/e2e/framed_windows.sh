@@ -23,10 +23,10 @@ settle=10
 # outer size if OUTER is "outer", the inside's otherwise). Sets framed_report to what it saw.
 check_framed() {
   local win=$1 name=$2 width=$3 height=$4 which=$5 left top right bottom dx dy w h
-  x11_frame_extents "$win" && x11_inside_geometry "$win" || {
+  if ! { x11_frame_extents "$win" && x11_inside_geometry "$win"; }; then
     framed_report="$name has no frame (yet)"
     return 1
-  }
+  fi
   left=$((x11_inside_x - x11_frame_left)) top=$((x11_inside_y - x11_frame_top))
   right=$((x11_inside_x + x11_inside_width + x11_frame_right))
   bottom=$((x11_inside_y + x11_inside_height + x11_frame_bottom))
