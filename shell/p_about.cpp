@@ -1,18 +1,21 @@
 #include "p_about.h"
 
+#include "framedplacement.h"
+#include "linklabel.h"
+#include "textcontrast.h"
+#include "windowplacement.h"
+
+#include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
-#include <QWindow>
 
 #include <utility>
 
@@ -30,39 +33,12 @@ const QString SupportAddress = u"support@quorvel.example.org"_s;
 const QString NoticeText = u"Copyright \u00A9 Quorvel developers, "_s;
 const QString LegalNotice = u"Free software under the MIT License, without any warranty."_s;
 
-// Acts on a click like a link while keeping the look of a plain label: a rich-text link would
-// turn blue, take the Tab key and open its address by itself.
-class ClickableLabel : public QLabel
-{
-public:
-    ClickableLabel(const QString &text, QWidget *parent, std::function<void()> onClick)
-        : QLabel(text, parent)
-        , m_onClick(std::move(onClick))
-    {
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        setFont(underlined);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        // The release comes to the label that had the press; letting go outside it cancels.
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onClick();
-        QLabel::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
-
-// Labels take the size of their text.
+// Labels take the size of their text; a label's margin is room around its text, which keeps its
+// place.
 void place(QLabel *label, const QString &name, QPoint topLeft)
 {
     label->setObjectName(name);
-    label->move(topLeft);
+    label->move(topLeft - QPoint(label->margin(), label->margin()));
     label->adjustSize();
 }
 
@@ -76,10 +52,6 @@ Tabout::Tabout(QWidget *parent, Clock today)
     setModal(true);
     setFixedSize(ClientSize);
     setFont(QFont(u"Verdana"_s, FontPointSize));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    colours.setColor(QPalette::WindowText, Qt::black);
-    setPalette(colours);
 
     Label8 = new QLabel(ProductName, this);
     QFont bold = Label8->font();
@@ -90,16 +62,14 @@ Tabout::Tabout(QWidget *parent, Clock today)
     Label4 = new QLabel(this);
     place(Label4, u"Label4"_s, {141, 21});
 
-    Label5 = new ClickableLabel(WebAddress, this, [this] { Label5Click(); });
+    Label5 = new LinkLabel(WebAddress, this, [this] { Label5Click(); });
+    Label5->setAccessibleDescription(u"Opens the maker's web site in the browser"_s);
     place(Label5, u"Label5"_s, {24, 31});
 
-    // Unlike the rest of the box, the e-mail address keeps the system's text colour and paints
-    // its own background.
-    Label2 = new ClickableLabel(SupportAddress, this, [this] { Label2Click(); });
-    QPalette systemText = Label2->palette();
-    systemText.setColor(QPalette::WindowText,
-                        QGuiApplication::palette().color(QPalette::WindowText));
-    Label2->setPalette(systemText);
+    // Unlike the rest of the box, the e-mail address paints its own background (its colour comes
+    // with the others, in applyColours).
+    Label2 = new LinkLabel(SupportAddress, this, [this] { Label2Click(); });
+    Label2->setAccessibleDescription(u"Starts a mail to the maker's support"_s);
     Label2->setAutoFillBackground(true);
     place(Label2, u"Label2"_s, {192, 31});
 
@@ -116,6 +86,39 @@ Tabout::Tabout(QWidget *parent, Clock today)
     Button1->setGeometry(320, 89, 81, 25);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &Tabout::Button1Click);
+
+    applyColours();
+    // The box opens in the middle of the screen, measured with its frame, and on the screen
+    // however small that is.
+    m_placement = new FramedPlacement(this, [](QMargins frame, const QRect &available) {
+        return placedGeometry(ClientSize.grownBy(frame), frame, available, ClientSize);
+    });
+}
+
+void Tabout::applyColours()
+{
+    // Black text on the button face, as long as it reads well there; on a dark face the colour
+    // scheme's own text colour for it.
+    const QPalette scheme = QApplication::palette(this);
+    const QColor face = scheme.color(QPalette::Button);
+    QPalette colours = scheme;
+    colours.setColor(QPalette::Window, face);
+    colours.setColor(QPalette::WindowText, readableTextColour(face, Qt::black, scheme.color(QPalette::ButtonText)));
+    setPalette(colours);
+
+    // The e-mail address is in the scheme's window-text colour, where that reads on the face.
+    QPalette systemText = colours;
+    systemText.setColor(
+        QPalette::WindowText,
+        readableTextColour(face, scheme.color(QPalette::WindowText), scheme.color(QPalette::ButtonText)));
+    Label2->setPalette(systemText);
+}
+
+void Tabout::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColours();
 }
 
 void Tabout::showEvent(QShowEvent *event)
@@ -126,12 +129,10 @@ void Tabout::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     FormShow();
-    // A dialog opens over its parent; this box opens in the middle of the screen, its frame
-    // included.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    QRect outer(QPoint(), size().grownBy(frame));
-    outer.moveCenter(screen()->availableGeometry().center());
-    move(outer.topLeft());
+    // A dialog opens over its parent; this one opens in the middle of the screen.
+    m_placement->place();
+    // Tab goes from the links to OK, yet the box opens with OK ready for Enter and Space.
+    Button1->setFocus(Qt::OtherFocusReason);
 }
 
 void Tabout::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class FramedPlacement;
+class LinkLabel;
+class QEvent;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -25,8 +28,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyColours();
     void FormShow();
     void Label5Click();
     void Label2Click();
@@ -35,9 +40,10 @@ private:
     Clock m_today;
     QLabel *Label8 = nullptr;
     QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label2 = nullptr;
+    LinkLabel *Label5 = nullptr;
+    LinkLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label1 = nullptr;
     QPushButton *Button1 = nullptr;
+    FramedPlacement *m_placement = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "busywindowguard.h"
 #include "commanderrors.h"
 #include "freedmemory.h"
+#include "framedplacement.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
 #include "p_about.h"
@@ -11,19 +12,18 @@
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QUrl>
-#include <QWindow>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -56,10 +56,14 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(u"TabSheet1"_s);
     PageControl1->addTab(TabSheet1, u"Main"_s);
+    PageControl1->setAccessibleName(u"Pages"_s);
+    TabSheet1->setAccessibleName(u"Main page"_s);
 
     memo_main = new QPlainTextEdit(TabSheet1);
     memo_main->setObjectName(u"memo_main"_s);
     memo_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_main->setAccessibleName(u"Report"_s);
+    memo_main->setAccessibleDescription(u"The report of the last probed file"_s);
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(QMargins());
     layout->addWidget(memo_main);
@@ -68,6 +72,10 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     createMenus();
     FormCreate();
     about = new Tabout(this);
+    // The size is the window's outer size, its frame included, and it opens centred on the
+    // screen, never larger than it. Without a window manager there is no frame.
+    m_placement = new FramedPlacement(
+        this, [](QMargins frame, const QRect &available) { return placedGeometry(OuterSize, frame, available); });
 }
 
 Tquorvelmain::~Tquorvelmain() = default;
@@ -83,22 +91,25 @@ void Tquorvelmain::createMenus()
     const QStringList menuTitles = withAccessKeys({u" File "_s, u" Help "_s});
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
 
+    // The captions keep their spaces; a screen reader gets plain names.
+    menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
+    File1->setAccessibleName(u"File"_s);
     addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
     addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click)->setShortcut(Qt::Key_F5);
     File1->addSeparator();
     addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
 
     QMenu *Help1 = menuBar()->addMenu(menuTitles[1]);
+    Help1->setAccessibleName(u"Help"_s);
     addCommand(Help1, withAccessKeys({u"About"_s}).constFirst(), u"About1"_s, &Tquorvelmain::About1Click);
 }
 
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
                                   void (Tquorvelmain::*command)())
 {
-    QAction *action = menu->addAction(caption, this, [this, command] {
-        runReportingErrors(this, [this, command] { (this->*command)(); });
-    });
+    QAction *action = menu->addAction(
+        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
     action->setObjectName(name);
     return action;
 }
@@ -222,13 +233,7 @@ void Tquorvelmain::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    // The size is the window's outer size, its frame included, and it opens centred on the
-    // screen. Without a window manager there is no frame.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(OuterSize.shrunkBy(frame));
-    QRect outer(QPoint(), OuterSize);
-    outer.moveCenter(screen()->availableGeometry().center());
-    move(outer.topLeft());
+    m_placement->place();
 }
 
 void Tquorvelmain::closeEvent(QCloseEvent *event)

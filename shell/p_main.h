@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class FramedPlacement;
 class MediaOpenDialog;
 class Tabout;
 class ProbeRun;
@@ -59,6 +60,7 @@ private:
     QString Edit1;
     QString Label1;
     ProbeRun *ProbeProcess = nullptr;
+    FramedPlacement *m_placement = nullptr;
     bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;

@@ -38,6 +38,7 @@ private slots:
     void noticeYear();
     void links_data();
     void links();
+    void keyboard();
     void closing_data();
     void closing();
     void placement();
@@ -80,11 +81,14 @@ void TestAbout::links_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("byKeyboard");
 
-    QTest::newRow("web address") << u"Label5"_s << u"https://quorvel.example.org/"_s
-                                 << u"https://quorvel.example.org/"_s;
-    QTest::newRow("e-mail address") << u"Label2"_s << u"support@quorvel.example.org"_s
-                                    << u"mailto:support@quorvel.example.org"_s;
+    const QString web = u"https://quorvel.example.org/"_s;
+    const QString mail = u"support@quorvel.example.org"_s;
+    QTest::newRow("web address clicked") << u"Label5"_s << web << web << false;
+    QTest::newRow("web address, Tab and Space") << u"Label5"_s << web << web << true;
+    QTest::newRow("e-mail address clicked") << u"Label2"_s << mail << u"mailto:"_s + mail << false;
+    QTest::newRow("e-mail address, Tab and Space") << u"Label2"_s << mail << u"mailto:"_s + mail << true;
 }
 
 void TestAbout::links()
@@ -92,17 +96,55 @@ void TestAbout::links()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(QString, opened);
+    QFETCH(bool, byKeyboard);
 
     Tabout box;
     box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
     auto *label = box.findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->text(), shown);
     QVERIFY(label->font().underline());
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
 
-    QTest::mouseClick(label, Qt::LeftButton);
+    if (byKeyboard) {
+        const QImage unfocused = label->grab().toImage();
+        // From OK, Tab goes round to the links.
+        do {
+            QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+            QVERIFY(box.focusWidget() != box.findChild<QPushButton *>(u"Button1"_s));
+        } while (box.focusWidget() != label);
+        QVERIFY2(label->grab().toImage() != unfocused, "no visible focus mark");
+        QTest::keyClick(label, Qt::Key_Space);
+        QVERIFY(box.isVisible());
+    } else {
+        QTest::mouseClick(label, Qt::LeftButton);
+    }
     QCOMPARE(m_catcher.opened, QStringList{opened});
+}
+
+void TestAbout::keyboard()
+{
+    Tabout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QVERIFY(box.focusWidget());
+    QCOMPARE(box.focusWidget()->objectName(), u"Button1"_s);
+
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+        order << box.focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{u"Label5"_s, u"Label2"_s, u"Button1"_s}));
+
+    // Shown again after a link had the focus, the box opens with OK ready again.
+    QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+    QCOMPARE(box.focusWidget()->objectName(), u"Label5"_s);
+    box.hide();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.focusWidget()->objectName(), u"Button1"_s);
 }
 
 void TestAbout::closing_data()
@@ -113,15 +155,22 @@ void TestAbout::closing_data()
     QTest::newRow("OK clicked") << BoxAction([](Tabout &box) {
         QTest::mouseClick(box.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     }) << true;
-    QTest::newRow("Return") << BoxAction([](Tabout &box) { QTest::keyClick(&box, Qt::Key_Return); })
-                            << true;
+    QTest::newRow("Return") << BoxAction([](Tabout &box) { QTest::keyClick(&box, Qt::Key_Return); }) << true;
     QTest::newRow("keypad Enter") << BoxAction([](Tabout &box) {
         QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier);
     }) << true;
-    QTest::newRow("title-bar close") << BoxAction([](Tabout &box) { box.close(); }) << true;
-    QTest::newRow("Esc does nothing") << BoxAction([](Tabout &box) {
-        QTest::keyClick(&box, Qt::Key_Escape);
+    QTest::newRow("Return on a focused link presses OK") << BoxAction([](Tabout &box) {
+        auto *link = box.findChild<QLabel *>(u"Label2"_s);
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key_Return);
+    }) << true;
+    QTest::newRow("Esc on a focused link does nothing") << BoxAction([](Tabout &box) {
+        auto *link = box.findChild<QLabel *>(u"Label5"_s);
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key_Escape);
     }) << false;
+    QTest::newRow("title-bar close") << BoxAction([](Tabout &box) { box.close(); }) << true;
+    QTest::newRow("Esc does nothing") << BoxAction([](Tabout &box) { QTest::keyClick(&box, Qt::Key_Escape); }) << false;
 }
 
 void TestAbout::closing()

@@ -33,7 +33,7 @@ x11__before_deadline() { x11__now; ((x11_now < $1)); }
 # Says which of the tools these helpers use are missing.
 x11_require() {
   local tool missing=()
-  for tool in Xvfb xdotool xclip xdpyinfo import ffmpeg; do
+  for tool in Xvfb xdotool xclip xdpyinfo xwininfo xprop import ffmpeg; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   "$x11_python" -c 'import Xlib' 2>/dev/null || missing+=(python3-xlib)
@@ -113,6 +113,45 @@ x11_start_xvfb() {
     x11_end_process "$pid"
   done
   x11_error "could not start Xvfb (its last words: $(tail -n 3 "$x11_tmp/xvfb.log" 2>/dev/null))"
+}
+
+# Starts openbox, a window manager that frames every window, on the running Xvfb, and waits until
+# it has taken over the screen (it names itself on the root window). Needs x11_start_xvfb first.
+x11_start_openbox() {
+  local pid end
+  openbox >"$x11_tmp/openbox.log" 2>&1 &
+  pid=$!
+  x11_at_exit x11_end_process "$pid"
+  x11__watch "$pid"
+  x11__now; end=$((x11_now + 15000000))
+  while x11__before_deadline "$end" && kill -0 "$pid" 2>/dev/null; do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  x11_error "openbox did not take over the screen (its last words: $(tail -n 3 "$x11_tmp/openbox.log" 2>/dev/null))"
+}
+
+# The frame a window manager has put around window $1: sets x11_frame_left, x11_frame_right,
+# x11_frame_top and x11_frame_bottom from _NET_FRAME_EXTENTS; fails while there is none.
+x11_frame_extents() {
+  local extents
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null) || return 1
+  [[ $extents =~ =\ ([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+) ]] || return 1
+  x11_frame_left=${BASH_REMATCH[1]} x11_frame_right=${BASH_REMATCH[2]}
+  x11_frame_top=${BASH_REMATCH[3]} x11_frame_bottom=${BASH_REMATCH[4]}
+}
+
+# Where the inside of window $1 is, as the X server says (xwininfo; under a window manager
+# xdotool's figures are the frame's): sets x11_inside_x, x11_inside_y, x11_inside_width and
+# x11_inside_height.
+x11_inside_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  x11_inside_x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+  x11_inside_y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+  x11_inside_width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  x11_inside_height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+  [[ -n $x11_inside_x && -n $x11_inside_y && -n $x11_inside_width && -n $x11_inside_height ]]
 }
 
 # Starts a program in the background, its output going to LOG; sets x11_program_pid.

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# End-to-end test of the windows' size and place under a real window manager (openbox), which
+# frames each window only once it is mapped, on a virtual X display of its own:
+#   1. the main window's outer rectangle, frame included, is 636 x 554 times the scale factor, or
+#      the screen's size where that is smaller, and it is centred on the screen;
+#   2. Help > About (Alt+H, A): the box keeps its inside size and its outer rectangle is centred;
+#   3. each whole frame, title bar included, lies on the screen.
+# The frame comes from _NET_FRAME_EXTENTS, the inside from the X server (xwininfo).
+# Usage: framed_windows.sh PATH/TO/quorvel [SCALE]   (CTest: e2e_framed_windows, ..._scale2)
+set -euo pipefail
+program=${1:?usage: framed_windows.sh PATH/TO/quorvel [SCALE]}
+scale=${2:-1}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
+
+# How far a size or a middle may be off, in pixels: Qt keeps the frame in scaled pixels, so at
+# scale 2 an odd side of the frame is rounded, and an odd size splits unevenly.
+tolerance=2
+# How long the program has to correct its place once the frame is known.
+settle=10
+
+# check_framed WINDOW NAME WIDTH HEIGHT OUTER: whether the window's frame is known, its whole
+# outer rectangle lies on the screen and is centred on it, and its size is WIDTH x HEIGHT (the
+# outer size if OUTER is "outer", the inside's otherwise). Sets framed_report to what it saw.
+check_framed() {
+  local win=$1 name=$2 width=$3 height=$4 which=$5 left top right bottom dx dy w h
+  if ! { x11_frame_extents "$win" && x11_inside_geometry "$win"; }; then
+    framed_report="$name has no frame (yet)"
+    return 1
+  fi
+  left=$((x11_inside_x - x11_frame_left)) top=$((x11_inside_y - x11_frame_top))
+  right=$((x11_inside_x + x11_inside_width + x11_frame_right))
+  bottom=$((x11_inside_y + x11_inside_height + x11_frame_bottom))
+  framed_report="$name: inside ${x11_inside_width}x$x11_inside_height at $x11_inside_x,$x11_inside_y,"
+  framed_report+=" frame $x11_frame_left,$x11_frame_right,$x11_frame_top,$x11_frame_bottom (left, right, top, bottom),"
+  framed_report+=" outer $((right - left))x$((bottom - top)) at $left,$top on a ${screen_width}x$screen_height screen"
+  ((left >= 0 && top >= 0 && right <= screen_width && bottom <= screen_height)) || return 1
+  # Twice the distance between the middles, to stay with whole numbers.
+  dx=$((left + right - screen_width)) dy=$((top + bottom - screen_height))
+  ((${dx#-} <= 2 * tolerance && ${dy#-} <= 2 * tolerance)) || return 1
+  if [[ $which == outer ]]; then
+    w=$((right - left)) h=$((bottom - top))
+  else
+    w=$x11_inside_width h=$x11_inside_height
+  fi
+  dx=$((w - width)) dy=$((h - height))
+  ((${dx#-} <= tolerance && ${dy#-} <= tolerance))
+}
+
+# require_framed as check_framed, waiting up to $settle seconds for the program's correction.
+require_framed() {
+  local end
+  x11__now; end=$((x11_now + settle * 1000000))
+  until check_framed "$@"; do
+    x11__before_deadline "$end" || x11_fail "$framed_report; wanted $3x$4 ($5), centred, all on the screen"
+    sleep 0.2
+  done
+  x11_step "$framed_report"
+}
+
+x11_require || x11_fail "tools are missing"
+command -v openbox >/dev/null || x11_fail "openbox is missing (bash scripts/setup installs it)"
+[[ -x $program ]] || x11_fail "no executable at $program"
+x11_make_tmp || x11_fail "no temporary folder"
+x11_fresh_home || x11_fail "no home of its own"
+
+x11_step "starting Xvfb and openbox"
+x11_start_xvfb || x11_fail "Xvfb did not start"
+x11_start_openbox || x11_fail "openbox did not start"
+read -r screen_width screen_height < <(xdotool getdisplaygeometry) || x11_fail "xdotool cannot tell the screen's size"
+
+x11_step "starting $program on $DISPLAY at scale $scale"
+x11_start_program "$x11_tmp/quorvel.log" env QT_SCALE_FACTOR="$scale" "$program"
+win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+want_width=$((636 * scale)) want_height=$((554 * scale))
+((want_width <= screen_width)) || want_width=$screen_width
+((want_height <= screen_height)) || want_height=$screen_height
+require_framed "$win" "the main window" "$want_width" "$want_height" outer
+
+x11_step "Help > About (Alt+H, A)"
+about=$(x11_open_about "$win") || x11_fail "Help > About"
+require_framed "$about" "the About box" $((418 * scale)) $((122 * scale)) inside
+
+x11_step "Return closes the box; closing the main window (WM_DELETE_WINDOW) ends the program"
+x11_focus "$about" || x11_fail "could not focus the About box"
+xdotool key --clearmodifiers Return
+x11_window_gone '^About$' 20 || x11_fail "the About box is still open 20 s after Return"
+x11_close_window "$win" || x11_fail "could not ask the window to close"
+x11_wait_exit "$x11_program_pid" 20 || x11_fail "the program did not end within 20 s of WM_DELETE_WINDOW"
+[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status"
+x11_step "PASS"
