@@ -89,18 +89,16 @@ void TestReliability::toolMisbehaves_data()
     const QByteArray description = "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n";
     const QString described = u" mov, from 'clip.mp4':\n  Duration: 00:00:02.00"_s;
     QTest::newRow("killed by a signal mid-output") << "chunk=8 crash"_ba << description << described;
-    QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description
-                                                         << described;
-    QTest::newRow("leaves a grandchild holding the output")
-        << "grandchild linger=60000"_ba << description << described;
-    QTest::newRow("bytes that are not UTF-8") << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba
-                                              << u" \uFFFD\uFFFD x \uFFFD(\uFFFD"_s;
+    QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
+    QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba << u" \uFFFD\uFFFD x \uFFFD(\uFFFD"_s;
     QTest::newRow("NUL bytes") << "chunk=3"_ba << QByteArray("Input #0,\0 a\0b\0", 15) << u" ab"_s;
     QTest::newRow("CR LF line ends") << QByteArray() << "Input #0, a\r\n  b\r\n  c\rd\r\n"_ba
                                      << u" a\r\n  b\r\n  c\rd"_s;
     const QByteArray line(qsizetype(1024) * 1024, 'Q');
-    QTest::newRow("1 MiB without a newline") << "chunk=65536"_ba << QByteArray("Input #0," + line)
-                                             << QString::fromLatin1(line);
+    QTest::newRow("1 MiB without a newline")
+        << "chunk=65536"_ba << QByteArray("Input #0," + line) << QString::fromLatin1(line);
 }
 
 void TestReliability::toolMisbehaves()
@@ -214,9 +212,7 @@ void TestReliability::pathReachesTheToolUnchanged()
     // Byte for byte: the file system's own bytes, no normalisation on the way.
     QCOMPARE(QFile::encodeName(fake.recordedArguments().value(0).value(1)), QFile::encodeName(path));
     QCOMPARE(reportArea(window)->toPlainText(), QString(path + u"\n\n ok"));
-    const QStringList after = QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QStringList logs{u"args.log"_s, u"pids.log"_s};
-    QCOMPARE(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()) + QSet<QString>(logs.begin(), logs.end()));
+    QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(u"pwned"_s));
 }
 
@@ -238,7 +234,8 @@ void TestReliability::manyRunsLeakNothing()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    const QString clip = fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
+    const QString clip =
+        fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
     const qsizetype descriptors = openDescriptorCount();
     qint64 residentAfterWarmUp = 0;
     for (int run = 1; run <= 500; ++run) {

@@ -13,17 +13,18 @@
 //   hang           never end after printing
 //   ignore-term    ignore SIGTERM
 //   child          start a child of its own that ignores SIGTERM and never ends
-//   remove=NAME    delete the file NAME beside FILE before printing
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
-// Environment: FAKEPROBE_PIDS names a file to which the process id of the tool and of every
-// process it starts is appended, one a line; FAKEPROBE_ARGS names a file to which each run
-// appends its process id, its argument count and its arguments, each followed by a NUL byte.
+// Environment: FAKEPROBE_LOG holds the id of a shared-memory log (see fakeprobelog.h) to which
+// each run adds its arguments, and the process id of the tool and of every process it starts.
+
+#include "fakeprobelog.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,21 +41,26 @@
 
 namespace {
 
-void appendToFile(const char *variable, const std::string &record)
+FakeProbeLog::Segment *logSegment()
 {
-    const char *path = std::getenv(variable);
-    if (!path)
-        return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const auto written = ::write(fd, record.data(), record.size());
-    ::close(fd);
+    static FakeProbeLog::Segment *const segment = [] {
+        const char *id = std::getenv(FakeProbeLog::Variable);
+        void *address = id ? ::shmat(std::atoi(id), nullptr, 0) : nullptr;
+        return address && address != reinterpret_cast<void *>(-1) ? static_cast<FakeProbeLog::Segment *>(address)
+                                                                  : nullptr;
+    }();
+    return segment;
+}
+
+void record(FakeProbeLog::Kind kind, const std::string &payload)
+{
+    if (FakeProbeLog::Segment *segment = logSegment())
+        FakeProbeLog::append(*segment, kind, payload.data(), payload.size());
 }
 
 void recordPid(pid_t pid)
 {
-    appendToFile("FAKEPROBE_PIDS", std::to_string(pid) + '\n');
+    record(FakeProbeLog::Kind::Pid, std::to_string(pid));
 }
 
 void writeAll(int fd, const char *data, size_t size)
@@ -92,7 +98,6 @@ struct Directives
     bool hang = false;
     bool ignoreTerm = false;
     bool child = false;
-    std::string remove;
     bool inherited = false;
 };
 
@@ -127,19 +132,30 @@ Directives parse(const std::string &line)
         const auto eq = word.find('=');
         const std::string name = word.substr(0, eq);
         const long value = eq == std::string::npos ? 0 : std::atol(word.c_str() + eq + 1);
-        if (name == "chunk") d.chunk = size_t(value);
-        else if (name == "both") d.both = true;
-        else if (name == "repeat") d.repeat = value;
-        else if (name == "pause") d.pauseMs = value;
-        else if (name == "crash") d.crash = true;
-        else if (name == "close-output") d.closeOutput = true;
-        else if (name == "grandchild") d.grandchild = true;
-        else if (name == "linger") d.lingerMs = value;
-        else if (name == "hang") d.hang = true;
-        else if (name == "ignore-term") d.ignoreTerm = true;
-        else if (name == "child") d.child = true;
-        else if (name == "remove") d.remove = word.substr(eq + 1);
-        else if (name == "inherited") d.inherited = true;
+        if (name == "chunk")
+            d.chunk = size_t(value);
+        else if (name == "both")
+            d.both = true;
+        else if (name == "repeat")
+            d.repeat = value;
+        else if (name == "pause")
+            d.pauseMs = value;
+        else if (name == "crash")
+            d.crash = true;
+        else if (name == "close-output")
+            d.closeOutput = true;
+        else if (name == "grandchild")
+            d.grandchild = true;
+        else if (name == "linger")
+            d.lingerMs = value;
+        else if (name == "hang")
+            d.hang = true;
+        else if (name == "ignore-term")
+            d.ignoreTerm = true;
+        else if (name == "child")
+            d.child = true;
+        else if (name == "inherited")
+            d.inherited = true;
     }
     return d;
 }
@@ -149,10 +165,10 @@ Directives parse(const std::string &line)
 int main(int argc, char *argv[])
 {
     recordPid(::getpid());
-    std::string args = std::to_string(::getpid()) + '\0' + std::to_string(argc - 1) + '\0';
+    std::string args;
     for (int i = 1; i < argc; ++i)
         args += std::string(argv[i]) + '\0';
-    appendToFile("FAKEPROBE_ARGS", args);
+    record(FakeProbeLog::Kind::Arguments, args);
 
     if (argc != 3 || std::strcmp(argv[1], "-i") != 0) {
         std::fputs("usage: fakeprobe -i FILE\n", stderr);
@@ -170,11 +186,6 @@ int main(int argc, char *argv[])
     file.close();
     const Directives d = parse(firstLine);
 
-    if (!d.remove.empty()) {
-        const std::string script = argv[2];
-        const auto slash = script.rfind('/');
-        ::unlink((slash == std::string::npos ? d.remove : script.substr(0, slash + 1) + d.remove).c_str());
-    }
     if (d.ignoreTerm)
         ::signal(SIGTERM, SIG_IGN);
     if (d.child) {
