@@ -15,6 +15,15 @@
 //   child          start a child of its own that ignores SIGTERM and never ends
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
+//   attempt=ACT    first try what a tool taken over by a crafted file would do, and print
+//                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
+//                  beside FILE: "victim.txt" exists, the other names are new. ACT is one of
+//                  create-file, write-file, truncate-path, truncate-descriptor, delete, rename,
+//                  make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
+//                  loopback address and send a byte), udp (send a datagram there), netlink
+//                  (open a routing socket), read-media (read FILE again), write-null (open the
+//                  null device as a shell's redirection does, and write to it)
+//   port=N         the loopback port for tcp and udp
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
 // Environment: FAKEPROBE_LOG holds the id of a shared-memory log (see fakeprobelog.h) to which
@@ -22,14 +31,20 @@
 
 #include "fakeprobelog.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <netinet/in.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +114,8 @@ struct Directives
     bool ignoreTerm = false;
     bool child = false;
     bool inherited = false;
+    std::string attempt;
+    int port = 0;
 };
 
 std::string describeInheritance()
@@ -121,6 +138,98 @@ std::string describeInheritance()
     if (fds)
         ::closedir(fds);
     return text + '\n';
+}
+
+// A descriptor that closes itself.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string outcome(bool succeeded)
+{
+    if (succeeded)
+        return "done";
+    const char *name = ::strerrorname_np(errno);
+    return name ? name : std::to_string(errno);
+}
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::string attempt(const std::string &act, const std::string &file, int port)
+{
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string victim = folder + "victim.txt";
+    if (act == "create-file")
+        return outcome(Descriptor(::open((folder + "new.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)).get() >= 0);
+    if (act == "write-file") {
+        const Descriptor fd(::open(victim.c_str(), O_WRONLY | O_APPEND));
+        return outcome(fd.get() >= 0 && ::write(fd.get(), "x", 1) == 1);
+    }
+    if (act == "truncate-path")
+        return outcome(::truncate(victim.c_str(), 0) == 0);
+    if (act == "truncate-descriptor") {
+        const Descriptor fd(::open(victim.c_str(), O_RDWR));
+        return outcome(fd.get() >= 0 && ::ftruncate(fd.get(), 0) == 0);
+    }
+    if (act == "delete")
+        return outcome(::unlink(victim.c_str()) == 0);
+    if (act == "rename")
+        return outcome(::rename(victim.c_str(), (folder + "renamed.txt").c_str()) == 0);
+    if (act == "make-folder")
+        return outcome(::mkdir((folder + "new-folder").c_str(), 0755) == 0);
+    if (act == "symlink")
+        return outcome(::symlink(victim.c_str(), (folder + "symlink").c_str()) == 0);
+    if (act == "hardlink")
+        return outcome(::link(victim.c_str(), (folder + "hardlink").c_str()) == 0);
+    if (act == "tcp") {
+        const Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = loopback(port);
+        return outcome(fd.get() >= 0
+                       && ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                       && ::write(fd.get(), "x", 1) == 1);
+    }
+    if (act == "udp") {
+        const Descriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = loopback(port);
+        return outcome(fd.get() >= 0
+                       && ::sendto(fd.get(), "x", 1, 0, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                           == 1);
+    }
+    if (act == "netlink")
+        return outcome(Descriptor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)).get() >= 0);
+    if (act == "read-media") {
+        const Descriptor fd(::open(file.c_str(), O_RDONLY));
+        std::array<char, 256> buffer;
+        return outcome(fd.get() >= 0 && ::read(fd.get(), buffer.data(), buffer.size()) > 0);
+    }
+    if (act == "write-null") {
+        const Descriptor fd(::open("/dev/null", O_WRONLY | O_TRUNC));
+        return outcome(fd.get() >= 0 && ::write(fd.get(), "x", 1) == 1);
+    }
+    return "unknown";
 }
 
 Directives parse(const std::string &line)
@@ -156,6 +265,10 @@ Directives parse(const std::string &line)
             d.child = true;
         else if (name == "inherited")
             d.inherited = true;
+        else if (name == "attempt")
+            d.attempt = word.substr(eq + 1);
+        else if (name == "port")
+            d.port = int(value);
     }
     return d;
 }
@@ -198,6 +311,8 @@ int main(int argc, char *argv[])
     }
 
     std::string all;
+    if (!d.attempt.empty())
+        all = d.attempt + ": " + attempt(d.attempt, argv[2], d.port) + '\n';
     if (d.inherited)
         all = describeInheritance();
     for (long i = 0; i < d.repeat; ++i)
