@@ -70,7 +70,7 @@ QString bareRun(const QString &tool, const QString &media)
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(tool, {u"-i"_s, media});
     if (!process.waitForFinished(-1))
-        return QString();
+        return {};
     ProbeOutput output;
     output.append(process.readAll());
     return output.text();

@@ -46,6 +46,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,8 +62,8 @@ FakeProbeLog::Segment *logSegment()
     static FakeProbeLog::Segment *const segment = [] {
         const char *id = std::getenv(FakeProbeLog::Variable);
         void *address = id ? ::shmat(std::atoi(id), nullptr, 0) : nullptr;
-        return address && address != reinterpret_cast<void *>(-1) ? static_cast<FakeProbeLog::Segment *>(address)
-                                                                  : nullptr;
+        return address && reinterpret_cast<std::intptr_t>(address) != -1 ? static_cast<FakeProbeLog::Segment *>(address)
+                                                                         : nullptr;
     }();
     return segment;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 
 #include <sys/shm.h>
 
@@ -30,7 +31,7 @@ FakeProbeFixture::FakeProbeFixture()
 {
     const int id = ::shmget(IPC_PRIVATE, sizeof(FakeProbeLog::Segment), IPC_CREAT | 0600);
     void *address = id >= 0 ? ::shmat(id, nullptr, 0) : nullptr;
-    if (!address || address == reinterpret_cast<void *>(-1))
+    if (!address || reinterpret_cast<std::intptr_t>(address) == -1)
         qFatal("cannot make a shared-memory log for the fake probe tool");
     m_log = static_cast<FakeProbeLog::Segment *>(address);
     // Linux lets processes attach a segment marked for removal; it goes with the last of them, so

@@ -8,6 +8,7 @@
 // payload, padded to 8 bytes. A run reserves room by adding to the count, writes its payload and
 // then its kind, which marks the record as complete.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ constexpr std::size_t Capacity = std::size_t(4) * 1024 * 1024;
 struct Segment
 {
     std::uint64_t used;
-    alignas(8) char records[Capacity];
+    alignas(8) std::array<char, Capacity> records;
 };
 
 struct RecordHeader
@@ -49,9 +50,9 @@ inline void append(Segment &segment, Kind kind, const char *payload, std::size_t
     const std::uint64_t at = std::atomic_ref(segment.used).fetch_add(bytes);
     if (at + bytes > Capacity)
         return;
-    auto *header = reinterpret_cast<RecordHeader *>(segment.records + at);
+    auto *header = reinterpret_cast<RecordHeader *>(segment.records.data() + at);
     header->size = std::uint32_t(size);
-    std::memcpy(segment.records + at + sizeof(RecordHeader), payload, size);
+    std::memcpy(segment.records.data() + at + sizeof(RecordHeader), payload, size);
     std::atomic_ref(header->kind).store(std::uint32_t(kind), std::memory_order_release);
 }
 
@@ -61,11 +62,11 @@ template <typename Visit> void forEach(Segment &segment, Visit visit)
 {
     const std::uint64_t used = std::atomic_ref(segment.used).load();
     for (std::uint64_t at = 0; at + sizeof(RecordHeader) <= used && at + sizeof(RecordHeader) <= Capacity;) {
-        auto *header = reinterpret_cast<RecordHeader *>(segment.records + at);
+        auto *header = reinterpret_cast<RecordHeader *>(segment.records.data() + at);
         const auto kind = Kind(std::atomic_ref(header->kind).load(std::memory_order_acquire));
         if (kind == Kind::Incomplete)
             return;
-        visit(kind, segment.records + at + sizeof(RecordHeader), std::size_t(header->size));
+        visit(kind, segment.records.data() + at + sizeof(RecordHeader), std::size_t(header->size));
         at += recordBytes(header->size);
     }
 }
