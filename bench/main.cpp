@@ -163,6 +163,12 @@ int measureGroup(const QString &group)
                       alternate(
                           15, [&] { return oursRunMs(tool, media); }, [&] { return referenceRunMs(tool, media); }),
                       1.05);
+        const QString confined = u"one probe of the real clip, confined, against the bare tool"_s;
+        progress(confined);
+        rows.addRatio(confined,
+                      alternate(
+                          15, [&] { return confinedRunMs(tool, media); }, [&] { return referenceRunMs(tool, media); }),
+                      1.05);
     } else if (group == u"waiting") {
         const QString name = u"waiting: processor time during a run that pauses 2 s"_s;
         progress(name);

@@ -1,6 +1,7 @@
 #include "measurements.h"
 
 #include "p_main.h"
+#include "proberun.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -195,6 +196,16 @@ double referenceRunMs(const QString &toolPath, const QString &mediaPath, QSize r
         shown->edit.setPlainText(QString::fromUtf8(output));
         shown->watch.waitForPaint();
     }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double confinedRunMs(const QString &toolPath, const QString &mediaPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ProbeRun run(toolPath, mediaPath);
+    if (run.start())
+        run.wait();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

@@ -14,6 +14,10 @@ double oursRunMs(const QString &toolPath, const QString &mediaPath);
 // size (non-empty), the output is then shown there with setPlainText until it has painted.
 double referenceRunMs(const QString &toolPath, const QString &mediaPath, QSize reportAreaSize = {});
 
+// One run of the probe runner alone, confined as the program runs the tool, until the output is
+// collected; beside referenceRunMs without a report area it shows what the confinement costs.
+double confinedRunMs(const QString &toolPath, const QString &mediaPath);
+
 // The processor time the program spends during one run through the main window, beside the
 // run's wall time.
 struct CpuAndWall

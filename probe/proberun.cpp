@@ -7,6 +7,9 @@
 #include <csignal>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include "confinement.h"
+#endif
 
 namespace {
 
@@ -34,12 +37,20 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
-    m_process.setChildProcessModifier([] {
+#ifdef Q_OS_LINUX
+    const Confinement *confinement = &Confinement::prepared();
+#endif
+    m_process.setChildProcessModifier([=] {
         // A group of its own lets us end the tool together with anything it starts.
         ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather
-        // than closing them here) keeps QProcess's own start-up report pipe working.
+        // than closing them here) keeps QProcess's own start-up report pipe working. Systems
+        // without close_range would have to walk the open descriptors (/dev/fd, or up to the
+        // descriptor limit) and set FD_CLOEXEC on each.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        confinement->apply();
+#endif
     });
 #endif
     QObject::connect(&m_process, &QProcess::readyRead, &m_loop, [this] { collect(); });

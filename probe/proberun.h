@@ -9,7 +9,7 @@
 // One run of the probe tool on one file. The tool gets exactly "-i" and the path as its two
 // arguments, its standard output and error merged, standard input from the null device. While it
 // runs, the caller's event loop keeps going; whatever ends the run, the tool (and anything it
-// started) has ended when wait() returns.
+// started) has ended when wait() returns. On Linux the tool runs confined (see confinement.h).
 class ProbeRun
 {
 public:

@@ -340,12 +340,19 @@ void TestMainWindow::requestsDuringARunStartNothing()
 void TestMainWindow::loadFileProbesEachChosenFileInOrder()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolLink());
+    const QString tool = fake.toolLink();
+    Tquorvelmain window(tool);
     window.show();
     const QString a = fake.script(u"a.mp4"_s, QByteArray(), "Input #0, first");
-    // The last run removes the tool, so the run after it cannot start.
-    const QString b = fake.script(u"b.mkv"_s, "remove=tool", "Input #0, second");
+    const QString b = fake.script(u"b.mkv"_s, "linger=300", "Input #0, second");
     const QString c = fake.script(u"c.txt"_s, QByteArray(), "Input #0, third");
+    // Once the last run has started, the tool goes, so that a run after it cannot start.
+    QTimer removal;
+    QObject::connect(&removal, &QTimer::timeout, &removal, [&] {
+        if (fake.probedPaths().size() == 3 && QFile::remove(tool))
+            removal.stop();
+    });
+    removal.start(10);
     onFileDialog([&](QFileDialog *dialog) {
         dialog->setDirectory(fake.path(QString()));
         // Names typed in any order, of any extension.

@@ -226,9 +226,7 @@ void TestReliability::pathReachesTheToolUnchanged()
     // Byte for byte: the file system's own bytes, no normalisation on the way.
     QCOMPARE(QFile::encodeName(fake.recordedArguments().value(0).value(1)), QFile::encodeName(path));
     QCOMPARE(reportArea(window)->toPlainText(), QString(path + u"\n\n ok"));
-    const QStringList after = QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QStringList logs{u"args.log"_s, u"pids.log"_s};
-    QCOMPARE(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()) + QSet<QString>(logs.begin(), logs.end()));
+    QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(u"pwned"_s));
 }
 
@@ -250,7 +248,8 @@ void TestReliability::manyRunsLeakNothing()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    const QString clip = fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
+    const QString clip =
+        fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
     const qsizetype descriptors = openDescriptorCount();
     qint64 residentAfterWarmUp = 0;
     for (int run = 1; run <= 500; ++run) {

@@ -44,8 +44,6 @@ x11_fresh_home || x11_fail "no home of its own"
 mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
 cp "$program" "$tmp/app/bin/quorvel"
 ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
-export FAKEPROBE_PIDS=$tmp/pids
-: >"$FAKEPROBE_PIDS"
 
 # Refresh before any other run probes the name "Label1", in the program's working folder. This
 # one prints its report at once and then waits ten minutes: the run lasts until the test kills it.
@@ -55,7 +53,20 @@ printf '%s\n' 'pause=600000' 'ffmpeg version 5.1.6' "Input #0, slow, from 'Label
 clip="$tmp/work/dropped clip.mp4"
 printf '%s\n' '' 'Input #0, dropped' '  Duration: N/A' >"$clip"
 
-runs() { wc -l <"$FAKEPROBE_PIDS"; }
+# The tool runs confined and can write no record of its own: its processes are read from /proc.
+# processes_where FIELD VALUE: the ids of the processes whose /proc/PID/stat field FIELD (4: the
+# parent, 5: the process group) is VALUE.
+processes_where() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    read -r -a fields <<<"${line##*) }" # the fields from the third on
+    [[ ${fields[$1 - 3]} == "$2" ]] && echo "${line%% *}"
+  done
+  return 0
+}
+# The tool the program runs now, if any.
+tool_now() { processes_where 4 "$quorvel_pid" | head -n 1; }
 cursor_image() { "$x11_python" "$here/cursorimage.py"; }
 
 # cursor_at X Y: moves the pointer there and prints the cursor image once it has held still for a
@@ -154,11 +165,10 @@ x11_step "F5: a run that lasts until the test ends it"
 x11_focus "$win" || x11_fail "focus"
 xdotool key --clearmodifiers F5
 x11__now; end=$((x11_now + 20000000))
-until [[ $(runs) -ge 1 ]]; do
+until tool_pid=$(tool_now) && [[ -n $tool_pid ]]; do
   x11__before_deadline "$end" || x11_fail "F5 started no run"
   sleep 0.1
 done
-tool_pid=$(head -n 1 "$FAKEPROBE_PIDS")
 
 busy_cursor=$(wait_cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y)) is_busy_cursor) ||
   x11_fail "during the run the cursor over the menu bar is not a busy cursor (before: $idle_cursor, bare server: $bare_cursor)"
@@ -185,7 +195,10 @@ kill -KILL "$tool_pid"
 x11_wait_text "$win" $'Label1\n\n slow, from \'Label1\':' "$tmp/report" ||
   x11_fail "the report area does not show the run's report"
 sleep 1 # a run that the keys or the drop had started, or left for later, would have begun by now
-[[ $(runs) -eq 1 ]] || x11_fail "$(runs) runs, not 1: the input during the run started something"
+# Another run of Label1 would still be waiting; one of the dropped clip would show its report.
+[[ -z $(tool_now) ]] || x11_fail "the tool runs again: the input during the run started something"
+x11_wait_text "$win" $'Label1\n\n slow, from \'Label1\':' "$tmp/report" 1 ||
+  x11_fail "the report changed: the input during the run started something"
 wait_cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y)) is_idle_cursor >/dev/null ||
   x11_fail "after the run the cursor over the menu bar is not the one from before"
 x11_step "one run only; the cursor is back"
@@ -201,7 +214,8 @@ printf '%s\n' 'ignore-term child hang' "Input #0, hung" >"$clip"
 x11_focus "$win" || x11_fail "focus"
 xdotool key --clearmodifiers F5
 x11__now; end=$((x11_now + 20000000))
-until [[ $(runs) -ge 4 ]]; do # the earlier two runs, the hanging tool and the child it started
+until tool_pid=$(tool_now) && [[ -n $tool_pid ]] && mapfile -t tool_group < <(processes_where 5 "$tool_pid") &&
+  ((${#tool_group[@]} >= 2)); do # the hanging tool and the child it started
   x11__before_deadline "$end" || x11_fail "F5 started no hanging run"
   sleep 0.1
 done
@@ -211,12 +225,12 @@ x11_wait_exit "$quorvel_pid" "$prompt_exit_s" || x11_fail "the program did not e
 # Nothing else reaps what the tool started here, so a process that has ended may stay a zombie.
 running() { local state; state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]; }
 x11__now; end=$((x11_now + 5000000))
-while read -r pid; do
+for pid in "${tool_group[@]}"; do
   while running "$pid"; do
     x11__before_deadline "$end" || x11_fail "process $pid of the tool still runs after the program ended"
     sleep 0.1
   done
-done <"$FAKEPROBE_PIDS"
+done
 x11_step "the program ended (status 0), and so did the tool"
 
 x11_close_window "$source_win" || x11_fail "could not ask the drag source to close"

@@ -13,23 +13,41 @@
 //   hang           never end after printing
 //   ignore-term    ignore SIGTERM
 //   child          start a child of its own that ignores SIGTERM and never ends
-//   remove=NAME    delete the file NAME beside FILE before printing
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
+//   attempt=ACT    first try what a tool taken over by a crafted file would do, and print
+//                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
+//                  beside FILE: "victim.txt" exists, the other names are new. ACT is one of
+//                  create-file, write-file, truncate-path, truncate-descriptor, delete, rename,
+//                  chmod, fchmod (take every permission away), touch (set the file's times),
+//                  make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
+//                  loopback address and send a byte), udp (send a datagram there), netlink
+//                  (open a routing socket), read-media (read FILE again), write-null (open the
+//                  null device as a shell's redirection does, and write to it)
+//   port=N         the loopback port for tcp and udp
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
-// Environment: FAKEPROBE_PIDS names a file to which the process id of the tool and of every
-// process it starts is appended, one a line; FAKEPROBE_ARGS names a file to which each run
-// appends its process id, its argument count and its arguments, each followed by a NUL byte.
+// Environment: FAKEPROBE_LOG holds the id of a shared-memory log (see fakeprobelog.h) to which
+// each run adds its arguments, and the process id of the tool and of every process it starts.
 
+#include "fakeprobelog.h"
+
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <netinet/in.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,21 +58,26 @@
 
 namespace {
 
-void appendToFile(const char *variable, const std::string &record)
+FakeProbeLog::Segment *logSegment()
 {
-    const char *path = std::getenv(variable);
-    if (!path)
-        return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const auto written = ::write(fd, record.data(), record.size());
-    ::close(fd);
+    static FakeProbeLog::Segment *const segment = [] {
+        const char *id = std::getenv(FakeProbeLog::Variable);
+        void *address = id ? ::shmat(std::atoi(id), nullptr, 0) : nullptr;
+        return address && reinterpret_cast<std::intptr_t>(address) != -1 ? static_cast<FakeProbeLog::Segment *>(address)
+                                                                         : nullptr;
+    }();
+    return segment;
+}
+
+void record(FakeProbeLog::Kind kind, const std::string &payload)
+{
+    if (FakeProbeLog::Segment *segment = logSegment())
+        FakeProbeLog::append(*segment, kind, payload.data(), payload.size());
 }
 
 void recordPid(pid_t pid)
 {
-    appendToFile("FAKEPROBE_PIDS", std::to_string(pid) + '\n');
+    record(FakeProbeLog::Kind::Pid, std::to_string(pid));
 }
 
 void writeAll(int fd, const char *data, size_t size)
@@ -92,8 +115,9 @@ struct Directives
     bool hang = false;
     bool ignoreTerm = false;
     bool child = false;
-    std::string remove;
     bool inherited = false;
+    std::string attempt;
+    int port = 0;
 };
 
 std::string describeInheritance()
@@ -118,6 +142,108 @@ std::string describeInheritance()
     return text + '\n';
 }
 
+// A descriptor that closes itself.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string outcome(bool succeeded)
+{
+    if (succeeded)
+        return "done";
+    const char *name = ::strerrorname_np(errno);
+    return name ? name : std::to_string(errno);
+}
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::string attempt(const std::string &act, const std::string &file, int port)
+{
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string victim = folder + "victim.txt";
+    if (act == "create-file")
+        return outcome(Descriptor(::open((folder + "new.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)).get() >= 0);
+    if (act == "write-file") {
+        const Descriptor fd(::open(victim.c_str(), O_WRONLY | O_APPEND));
+        return outcome(fd.get() >= 0 && ::write(fd.get(), "x", 1) == 1);
+    }
+    if (act == "truncate-path")
+        return outcome(::truncate(victim.c_str(), 0) == 0);
+    if (act == "truncate-descriptor") {
+        const Descriptor fd(::open(victim.c_str(), O_RDWR));
+        return outcome(fd.get() >= 0 && ::ftruncate(fd.get(), 0) == 0);
+    }
+    if (act == "delete")
+        return outcome(::unlink(victim.c_str()) == 0);
+    if (act == "rename")
+        return outcome(::rename(victim.c_str(), (folder + "renamed.txt").c_str()) == 0);
+    if (act == "chmod")
+        return outcome(::chmod(victim.c_str(), 0) == 0);
+    if (act == "fchmod") {
+        const Descriptor fd(::open(victim.c_str(), O_RDONLY));
+        return outcome(fd.get() >= 0 && ::fchmod(fd.get(), 0) == 0);
+    }
+    if (act == "touch") {
+        const std::array<timespec, 2> epoch{};
+        return outcome(::utimensat(AT_FDCWD, victim.c_str(), epoch.data(), 0) == 0);
+    }
+    if (act == "make-folder")
+        return outcome(::mkdir((folder + "new-folder").c_str(), 0755) == 0);
+    if (act == "symlink")
+        return outcome(::symlink(victim.c_str(), (folder + "symlink").c_str()) == 0);
+    if (act == "hardlink")
+        return outcome(::link(victim.c_str(), (folder + "hardlink").c_str()) == 0);
+    if (act == "tcp") {
+        const Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = loopback(port);
+        return outcome(fd.get() >= 0
+                       && ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                       && ::write(fd.get(), "x", 1) == 1);
+    }
+    if (act == "udp") {
+        const Descriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = loopback(port);
+        return outcome(fd.get() >= 0
+                       && ::sendto(fd.get(), "x", 1, 0, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                           == 1);
+    }
+    if (act == "netlink")
+        return outcome(Descriptor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)).get() >= 0);
+    if (act == "read-media") {
+        const Descriptor fd(::open(file.c_str(), O_RDONLY));
+        std::array<char, 256> buffer;
+        return outcome(fd.get() >= 0 && ::read(fd.get(), buffer.data(), buffer.size()) > 0);
+    }
+    if (act == "write-null") {
+        const Descriptor fd(::open("/dev/null", O_WRONLY | O_TRUNC));
+        return outcome(fd.get() >= 0 && ::write(fd.get(), "x", 1) == 1);
+    }
+    return "unknown";
+}
+
 Directives parse(const std::string &line)
 {
     Directives d;
@@ -127,19 +253,34 @@ Directives parse(const std::string &line)
         const auto eq = word.find('=');
         const std::string name = word.substr(0, eq);
         const long value = eq == std::string::npos ? 0 : std::atol(word.c_str() + eq + 1);
-        if (name == "chunk") d.chunk = size_t(value);
-        else if (name == "both") d.both = true;
-        else if (name == "repeat") d.repeat = value;
-        else if (name == "pause") d.pauseMs = value;
-        else if (name == "crash") d.crash = true;
-        else if (name == "close-output") d.closeOutput = true;
-        else if (name == "grandchild") d.grandchild = true;
-        else if (name == "linger") d.lingerMs = value;
-        else if (name == "hang") d.hang = true;
-        else if (name == "ignore-term") d.ignoreTerm = true;
-        else if (name == "child") d.child = true;
-        else if (name == "remove") d.remove = word.substr(eq + 1);
-        else if (name == "inherited") d.inherited = true;
+        if (name == "chunk")
+            d.chunk = size_t(value);
+        else if (name == "both")
+            d.both = true;
+        else if (name == "repeat")
+            d.repeat = value;
+        else if (name == "pause")
+            d.pauseMs = value;
+        else if (name == "crash")
+            d.crash = true;
+        else if (name == "close-output")
+            d.closeOutput = true;
+        else if (name == "grandchild")
+            d.grandchild = true;
+        else if (name == "linger")
+            d.lingerMs = value;
+        else if (name == "hang")
+            d.hang = true;
+        else if (name == "ignore-term")
+            d.ignoreTerm = true;
+        else if (name == "child")
+            d.child = true;
+        else if (name == "inherited")
+            d.inherited = true;
+        else if (name == "attempt")
+            d.attempt = word.substr(eq + 1);
+        else if (name == "port")
+            d.port = int(value);
     }
     return d;
 }
@@ -149,10 +290,10 @@ Directives parse(const std::string &line)
 int main(int argc, char *argv[])
 {
     recordPid(::getpid());
-    std::string args = std::to_string(::getpid()) + '\0' + std::to_string(argc - 1) + '\0';
+    std::string args;
     for (int i = 1; i < argc; ++i)
         args += std::string(argv[i]) + '\0';
-    appendToFile("FAKEPROBE_ARGS", args);
+    record(FakeProbeLog::Kind::Arguments, args);
 
     if (argc != 3 || std::strcmp(argv[1], "-i") != 0) {
         std::fputs("usage: fakeprobe -i FILE\n", stderr);
@@ -170,11 +311,6 @@ int main(int argc, char *argv[])
     file.close();
     const Directives d = parse(firstLine);
 
-    if (!d.remove.empty()) {
-        const std::string script = argv[2];
-        const auto slash = script.rfind('/');
-        ::unlink((slash == std::string::npos ? d.remove : script.substr(0, slash + 1) + d.remove).c_str());
-    }
     if (d.ignoreTerm)
         ::signal(SIGTERM, SIG_IGN);
     if (d.child) {
@@ -187,6 +323,8 @@ int main(int argc, char *argv[])
     }
 
     std::string all;
+    if (!d.attempt.empty())
+        all = d.attempt + ": " + attempt(d.attempt, argv[2], d.port) + '\n';
     if (d.inherited)
         all = describeInheritance();
     for (long i = 0; i < d.repeat; ++i)

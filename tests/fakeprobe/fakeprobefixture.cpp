@@ -1,4 +1,5 @@
 #include "fakeprobefixture.h"
+#include "fakeprobelog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+
+#include <sys/shm.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,19 +27,25 @@ QByteArray readAll(const QString &path)
 } // namespace
 
 FakeProbeFixture::FakeProbeFixture()
-    : m_savedPids(qgetenv("FAKEPROBE_PIDS"))
-    , m_savedArgs(qgetenv("FAKEPROBE_ARGS"))
+    : m_savedLogId(qgetenv(FakeProbeLog::Variable))
 {
-    qputenv("FAKEPROBE_PIDS", QFile::encodeName(m_dir.filePath(u"pids.log"_s)));
-    qputenv("FAKEPROBE_ARGS", QFile::encodeName(m_dir.filePath(u"args.log"_s)));
+    const int id = ::shmget(IPC_PRIVATE, sizeof(FakeProbeLog::Segment), IPC_CREAT | 0600);
+    void *address = id >= 0 ? ::shmat(id, nullptr, 0) : nullptr;
+    if (!address || reinterpret_cast<std::intptr_t>(address) == -1)
+        qFatal("cannot make a shared-memory log for the fake probe tool");
+    m_log = static_cast<FakeProbeLog::Segment *>(address);
+    // Linux lets processes attach a segment marked for removal; it goes with the last of them, so
+    // a test that crashes leaves none behind.
+    ::shmctl(id, IPC_RMID, nullptr);
+    qputenv(FakeProbeLog::Variable, QByteArray::number(id));
 }
 
 FakeProbeFixture::~FakeProbeFixture()
 {
     for (const qint64 pid : recordedPids())
         ::kill(pid_t(pid), SIGKILL);
-    qputenv("FAKEPROBE_PIDS", m_savedPids);
-    qputenv("FAKEPROBE_ARGS", m_savedArgs);
+    ::shmdt(m_log);
+    qputenv(FakeProbeLog::Variable, m_savedLogId);
 }
 
 QString FakeProbeFixture::toolPath()
@@ -51,8 +61,7 @@ QString FakeProbeFixture::toolLink() const
     return link;
 }
 
-QString FakeProbeFixture::script(const QString &name, const QByteArray &directives,
-                                 const QByteArray &payload) const
+QString FakeProbeFixture::script(const QString &name, const QByteArray &directives, const QByteArray &payload) const
 {
     QString scriptPath = path(name);
     QFile file(scriptPath);
@@ -65,26 +74,26 @@ QString FakeProbeFixture::script(const QString &name, const QByteArray &directiv
 QList<qint64> FakeProbeFixture::recordedPids() const
 {
     QList<qint64> pids;
-    const QList<QByteArray> lines = readAll(path(u"pids.log"_s)).split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.isEmpty())
-            pids.append(line.toLongLong());
-    }
+    FakeProbeLog::forEach(*m_log, [&](FakeProbeLog::Kind kind, const char *payload, std::size_t size) {
+        if (kind == FakeProbeLog::Kind::Pid)
+            pids.append(QByteArray(payload, qsizetype(size)).toLongLong());
+    });
     return pids;
 }
 
 QList<QStringList> FakeProbeFixture::recordedArguments() const
 {
     QList<QStringList> runs;
-    const QList<QByteArray> fields = readAll(path(u"args.log"_s)).split('\0');
-    for (qsizetype i = 0; i + 1 < fields.size();) {
-        const qsizetype count = fields[i + 1].toLongLong();
+    FakeProbeLog::forEach(*m_log, [&](FakeProbeLog::Kind kind, const char *payload, std::size_t size) {
+        if (kind != FakeProbeLog::Kind::Arguments)
+            return;
+        QList<QByteArray> fields = QByteArray(payload, qsizetype(size)).split('\0');
+        fields.removeLast(); // after the last argument's NUL
         QStringList arguments;
-        for (qsizetype k = 0; k < count; ++k)
-            arguments.append(QFile::decodeName(fields[i + 2 + k]));
+        for (const QByteArray &field : std::as_const(fields))
+            arguments.append(QFile::decodeName(field));
         runs.append(arguments);
-        i += 2 + count;
-    }
+    });
     return runs;
 }
 

@@ -6,7 +6,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Files for the fake probe tool in a temporary folder, and what its runs recorded there.
+namespace FakeProbeLog {
+struct Segment;
+}
+
+// Files for the fake probe tool in a temporary folder, and what its runs recorded. The runs record
+// into shared memory rather than into files (see fakeprobelog.h): the tool runs confined, as
+// shipped, and can write no file.
 class FakeProbeFixture
 {
 public:
@@ -37,6 +43,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_savedPids;
-    QByteArray m_savedArgs;
+    FakeProbeLog::Segment *m_log = nullptr;
+    QByteArray m_savedLogId;
 };
