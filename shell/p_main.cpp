@@ -53,6 +53,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     memo_main = new QPlainTextEdit(TabSheet1);
     memo_main->setObjectName(u"memo_main"_s);
     memo_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leaves the report area, as in any form; a tab typed after Ctrl+A would replace the report.
+    memo_main->setTabChangesFocus(true);
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(QMargins());
     layout->addWidget(memo_main);
@@ -61,6 +63,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     createMenus();
     FormCreate();
     about = new Tabout(this);
+    // The report is what the keys are for: Ctrl+A, Ctrl+C copies it at once.
+    memo_main->setFocus();
 }
 
 Tquorvelmain::~Tquorvelmain() = default;
@@ -105,7 +109,9 @@ void Tquorvelmain::loadvideoClick()
         OpenDialog1->setObjectName(u"OpenDialog1"_s);
     }
     OpenDialog1->prepare(nameFiltersFromFilter(MediaOpenFilter()), m_confirmedNameFilter);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int result = OpenDialog1->exec();
+    memo_main->setFocus();
+    if (result != QDialog::Accepted)
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
     const QStringList files = OpenDialog1->selectedFiles();
