@@ -13,15 +13,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -93,9 +93,8 @@ void Tquorvelmain::createMenus()
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
                                   void (Tquorvelmain::*command)())
 {
-    QAction *action = menu->addAction(caption, this, [this, command] {
-        runReportingErrors(this, [this, command] { (this->*command)(); });
-    });
+    QAction *action = menu->addAction(
+        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
     action->setObjectName(name);
     return action;
 }
@@ -110,6 +109,9 @@ void Tquorvelmain::loadvideoClick()
     }
     OpenDialog1->prepare(nameFiltersFromFilter(MediaOpenFilter()), m_confirmedNameFilter);
     const int result = OpenDialog1->exec();
+    // The dialog's completion box may have been the last window active: the keys go back to the
+    // report, not to a window that has gone.
+    activateWindow();
     memo_main->setFocus();
     if (result != QDialog::Accepted)
         return;
