@@ -44,8 +44,9 @@ void MediaOpenDialog::accept()
     // Qt refuses names of files that do not exist; they go to the probe all the same. Anything
     // else (a folder to open, for one) is left to Qt.
     const QStringList files = selectedFiles();
-    const bool allExist =
-        std::all_of(files.begin(), files.end(), [](const QString &file) { return QFileInfo::exists(file); });
+    const bool allExist = std::all_of(files.begin(), files.end(), [](const QString &file) {
+        return QFileInfo::exists(file);
+    });
     if (allExist)
         QFileDialog::accept();
     else

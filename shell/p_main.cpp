@@ -13,15 +13,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMenuBar>
 #include <QMimeData>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -93,8 +93,9 @@ void Tquorvelmain::createMenus()
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
                                   void (Tquorvelmain::*command)())
 {
-    QAction *action = menu->addAction(
-        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
+    QAction *action = menu->addAction(caption, this, [this, command] {
+        runReportingErrors(this, [this, command] { (this->*command)(); });
+    });
     action->setObjectName(name);
     return action;
 }
@@ -109,8 +110,8 @@ void Tquorvelmain::loadvideoClick()
     }
     OpenDialog1->prepare(nameFiltersFromFilter(MediaOpenFilter()), m_confirmedNameFilter);
     const int result = OpenDialog1->exec();
-    // The dialog's completion box may have been the last window active: the keys go back to the
-    // report, not to a window that has gone.
+    // However the dialog closed, the keys go back to the report, also when the window that had
+    // them last was the dialog's completion box.
     activateWindow();
     memo_main->setFocus();
     if (result != QDialog::Accepted)
