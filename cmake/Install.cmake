@@ -1,15 +1,15 @@
-# Installs the program with its tool link, in the layout the program expects, and what desktops
+# Installs the program with its probe tool, in the layout the program expects, and what desktops
 # need to list it in their menus with its icon.
 install(TARGETS quorvel RUNTIME DESTINATION bin)
 if(NOT WIN32)
+    # Earlier versions installed the tool as a link to ffmpeg; the script takes its place.
     install(CODE "
-        set(tool_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEL_TOOL_DIR}\")
-        file(MAKE_DIRECTORY \"\${tool_dir}\")
-        file(CREATE_LINK \"${QUORVEL_PROBE_TOOL}\" \"\${tool_dir}/clientinfo\" SYMBOLIC)
-        # Listed in install_manifest.txt like the files that install() copies.
-        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${tool_dir}/clientinfo\")
-        message(STATUS \"Installing: \${tool_dir}/clientinfo -> ${QUORVEL_PROBE_TOOL}\")
+        set(tool \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEL_TOOL_DIR}/clientinfo\")
+        if(IS_SYMLINK \"\${tool}\")
+            file(REMOVE \"\${tool}\")
+        endif()
     ")
+    install(PROGRAMS ${CMAKE_BINARY_DIR}/${QUORVEL_TOOL_DIR}/clientinfo DESTINATION ${QUORVEL_TOOL_DIR})
 
     install(FILES resources/org.example.Quorvel.desktop DESTINATION share/applications)
     install(FILES resources/org.example.Quorvel.metainfo.xml DESTINATION share/metainfo)

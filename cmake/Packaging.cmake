@@ -18,8 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
 
-# The package runs Debian's ffmpeg, whichever ffmpeg this build found.
-set(CPACK_QUORVEL_TOOL_LINK ${QUORVEL_TOOL_DIR}/clientinfo)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianToolLink.cmake)
+# The package's probe tool runs Debian's ffmpeg, whichever ffmpeg this build found.
+set(CPACK_QUORVEL_TOOL ${QUORVEL_TOOL_DIR}/clientinfo)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianProbeTool.cmake)
 
 include(CPack)

@@ -1,5 +1,7 @@
 #include "mediaopendialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -49,4 +51,14 @@ void MediaOpenDialog::accept()
         QFileDialog::accept();
     else
         QDialog::accept(); // NOLINT(bugprone-parent-virtual-call): QFileDialog::accept() refuses missing names
+}
+
+void MediaOpenDialog::done(int result)
+{
+    QFileDialog::done(result);
+    // The name field's completion box is a window of its own. A Return typed while it shows closes
+    // the dialog but leaves the box on the screen, over the window below, where it takes the next
+    // key or click.
+    if (auto *nameField = findChild<QLineEdit *>(u"fileNameEdit"_s); nameField && nameField->completer())
+        nameField->completer()->popup()->hide();
 }

@@ -20,4 +20,5 @@ public:
 
 public slots:
     void accept() override;
+    void done(int result) override;
 };

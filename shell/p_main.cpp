@@ -64,6 +64,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     memo_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_main->setAccessibleName(u"Report"_s);
     memo_main->setAccessibleDescription(u"The report of the last probed file"_s);
+    // Tab leaves the report area, as in any form; a tab typed after Ctrl+A would replace the report.
+    memo_main->setTabChangesFocus(true);
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(QMargins());
     layout->addWidget(memo_main);
@@ -76,6 +78,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     // screen, never larger than it. Without a window manager there is no frame.
     m_placement = new FramedPlacement(
         this, [](QMargins frame, const QRect &available) { return placedGeometry(OuterSize, frame, available); });
+    // The report is what the keys are for: Ctrl+A, Ctrl+C copies it at once.
+    memo_main->setFocus();
 }
 
 Tquorvelmain::~Tquorvelmain() = default;
@@ -123,7 +127,12 @@ void Tquorvelmain::loadvideoClick()
         OpenDialog1->setObjectName(u"OpenDialog1"_s);
     }
     OpenDialog1->prepare(nameFiltersFromFilter(MediaOpenFilter()), m_confirmedNameFilter);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int result = OpenDialog1->exec();
+    // However the dialog closed, the keys go back to the report, also when the window that had
+    // them last was the dialog's completion box.
+    activateWindow();
+    memo_main->setFocus();
+    if (result != QDialog::Accepted)
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
     const QStringList files = OpenDialog1->selectedFiles();

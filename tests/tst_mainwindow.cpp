@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -107,6 +108,29 @@ Observed prepareAndObserve(const Tquorvelmain &window, const FakeProbeFixture &f
     return observe(window, fake);
 }
 
+// Keys as the keyboard delivers them: to an open popup first, else to the focused widget.
+void press(QKeyCombination key)
+{
+    QTest::keyClick(static_cast<QWidget *>(nullptr), key.key(), key.keyboardModifiers());
+}
+
+// What Ctrl+A, Ctrl+C put on the clipboard, or a marker if they copied nothing.
+QString copiedWithKeys()
+{
+    const QString marker = u"nothing copied"_s;
+    QGuiApplication::clipboard()->setText(marker);
+    press(Qt::CTRL | Qt::Key_A);
+    press(Qt::CTRL | Qt::Key_C);
+    return QGuiApplication::clipboard()->text();
+}
+
+QList<QWidget *> visibleWindows()
+{
+    QList<QWidget *> shown = QApplication::topLevelWidgets();
+    shown.removeIf([](const QWidget *widget) { return !widget->isVisible(); });
+    return shown;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
@@ -128,6 +152,10 @@ private slots:
     void typedNameOfAMissingFileIsProbed();
     void dialogKeepsTheConfirmedFilterAndClearsTheName();
     void closingDuringAHungRunEndsPromptly();
+    void keysReachTheReport_data();
+    void keysReachTheReport();
+    void tabLeavesTheReport_data();
+    void tabLeavesTheReport();
     void aboutOpensTheBoxModally();
 };
 
@@ -450,6 +478,80 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
     QCOMPARE(fake.recordedArguments().size(), 1);
+}
+
+void TestMainWindow::keysReachTheReport_data()
+{
+    QTest::addColumn<bool>("loadFile");
+
+    QTest::newRow("window just opened") << false;
+    QTest::newRow("Load File, name typed, Return") << true;
+}
+
+// Ctrl+A, Ctrl+C copy the report as they are pressed, with no click first.
+void TestMainWindow::keysReachTheReport()
+{
+    QFETCH(bool, loadFile);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    const QString first = fake.script(u"first.mp4"_s, QByteArray(), "Input #0, first");
+    const QString second = fake.script(u"second.mp4"_s, QByteArray(), "Input #0, second");
+    window.loadvideofile(first);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    if (loadFile) {
+        bool dialogActive = false;
+        onFileDialog([&](QFileDialog *dialog) {
+            dialogActive = QTest::qWaitForWindowActive(dialog);
+            if (!dialogActive) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(fake.path(QString()));
+            // Typed, the name opens the completion box of the name field.
+            QTest::keyClicks(nameField(dialog), u"second.mp4"_s);
+            press(Qt::Key_Return);
+            // The completion box may take the first Return.
+            if (dialog->isVisible())
+                press(Qt::Key_Return);
+        });
+        action(window, u"loadvideo"_s)->trigger();
+        QVERIFY(dialogActive);
+    }
+
+    const QString expected = loadFile ? QString(second + u"\n\n second") : QString(first + u"\n\n first");
+    QCOMPARE(reportArea(window)->toPlainText(), expected);
+    QCOMPARE(visibleWindows(), QList<QWidget *>{&window});
+    QCOMPARE(copiedWithKeys(), expected);
+}
+
+void TestMainWindow::tabLeavesTheReport_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+
+    QTest::newRow("Tab") << QKeyCombination(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << (Qt::SHIFT | Qt::Key_Backtab);
+}
+
+void TestMainWindow::tabLeavesTheReport()
+{
+    QFETCH(QKeyCombination, key);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
+    window.loadvideofile(clip);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    reportArea(window)->setFocus();
+
+    press(Qt::CTRL | Qt::Key_A);
+    press(key);
+
+    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(QApplication::focusWidget() != reportArea(window));
+    QVERIFY(window.isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestMainWindow::aboutOpensTheBoxModally()

@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
 # Helpers for driving the real Quorvel on a virtual X display (Xvfb) with the keyboard, as a
-# person would. Sourced, not run. See /work/shared/x11-testing.md for what works and the traps.
+# person would. Sourced, not run. See ../shared/x11-testing.md, beside the repository's folder, for
+# what works and the traps.
 #
 # Clean-up: sourcing this sets an EXIT trap that runs what x11_at_exit registered, newest first
 # (Xvfb, the program, temporary folders). Register with x11_at_exit rather than setting your own
@@ -247,6 +248,22 @@ x11__copy_focused() {
     text=${text%x}
     [[ $text != "$x11__marker" ]] && { printf '%s' "$text"; return 0; }
     x11__before_deadline "$end" || return 1
+  done
+}
+
+# Copies the whole text of whatever has the keyboard focus with ctrl+a ctrl+c, no click first, and
+# prints it exactly (see x11__copy_focused).
+x11_copy_focused() {
+  x11__copy_focused || x11_error "ctrl+a ctrl+c copied nothing"
+}
+
+# Lists the viewable windows of process $1 other than window $2, one "id: what xwininfo says" a
+# line (popups included: they carry the process id too). Prints nothing if there are none.
+x11_other_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    ((id == $2)) && continue
+    echo "$id: $(xwininfo -id "$id" | grep -E 'Width|Height|Override' | xargs)"
   done
 }
 

@@ -6,11 +6,15 @@
 #      between "Input #0," and "At least one output file must be specified";
 #   2. F5 (Refresh) with the file unchanged gives the same report; after the file was replaced,
 #      F5 shows the new file's report, so it really probes again;
-#   3. a clip whose name holds the end marker "At least one output file must be specified" shows
+#   3. after each Load File no window of the program but the main one is left on the screen (the
+#      dialog's completion box), and Ctrl+A, Ctrl+C copy the new report at once, with no click;
+#   4. a text file named notes.avi shows FFmpeg's error alone, without its banner: the built
+#      probe tool runs FFmpeg with -hide_banner;
+#   5. a clip whose name holds the end marker "At least one output file must be specified" shows
 #      its whole report, streams included: only FFmpeg's own last marker ends the report;
-#   4. an AVI file whose title is 8-bit Western text (as older files hold it) shows that title
+#   6. an AVI file whose title is 8-bit Western text (as older files hold it) shows that title
 #      as the characters it was written in, "Café Olé";
-#   5. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program.
+#   7. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program.
 # Usage: load_file.sh PATH/TO/quorvel   (CTest: e2e_load_file)
 set -euo pipefail
 program=${1:?usage: load_file.sh PATH/TO/quorvel}
@@ -61,10 +65,37 @@ x11_step "starting $program on $DISPLAY"
 x11_start_program "$tmp/quorvel.log" "$program"
 win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
 
+# same_report EXPECTED ACTUAL: x11_report_matches, but for the addresses in FFmpeg's messages
+# ("[avi @ 0x55a98b8c2840]"), which differ from run to run.
+same_report() {
+  sed -E 's/ @ 0x[0-9a-f]+\]/ @ 0x]/g' "$1" >"$1.same"
+  sed -E 's/ @ 0x[0-9a-f]+\]/ @ 0x]/g' "$2" >"$2.same"
+  x11_report_matches "$1.same" "$2.same"
+}
+
+# load_typed PATH EXPECTED: File > Load File with the path typed, then the checks of step 3.
+load_typed() {
+  local others end
+  x11_load_file "$win" "$1" || x11_fail "loading $1 through the Load File dialog"
+  # Looked at before any key: the next key press would close a completion box left behind.
+  sleep 0.5
+  others=$(x11_other_windows "$x11_program_pid" "$win")
+  [[ -z $others ]] || x11_fail "windows left on the screen after Load File: $others"
+  x11__now; end=$((x11_now + 30000000))
+  until x11_copy_focused >"$tmp/actual" 2>/dev/null && same_report "$2" "$tmp/actual"; do
+    if ! x11__before_deadline "$end"; then
+      diff -u --label expected --label copied "$2" "$tmp/actual" >&2 || true
+      x11_fail "Ctrl+A, Ctrl+C straight after Load File do not copy the new report"
+    fi
+    sleep 0.3
+  done
+  others=$(x11_other_windows "$x11_program_pid" "$win")
+  [[ -z $others ]] || x11_fail "windows left on the screen after Load File: $others"
+}
+
 x11_step "File > Load File, typing the path"
-x11_load_file "$win" "$clip" || x11_fail "loading the clip through the Load File dialog"
-wait_for_report "$tmp/expected1" "after Load File"
-x11_step "report is as expected"
+load_typed "$clip" "$tmp/expected1"
+x11_step "report is as expected, no window left behind, copied without a click"
 
 x11_step "F5 (Refresh), file unchanged"
 x11_focus "$win" || x11_fail "focus"
@@ -80,13 +111,24 @@ xdotool key --clearmodifiers F5
 wait_for_report "$tmp/expected2" "after F5, file replaced"
 x11_step "report shows the new clip"
 
+x11_step "File > Load File, a text file named notes.avi"
+notes="$tmp/Clips dir/notes.avi"
+printf 'Shopping: milk, bread.\n' >"$notes"
+# The whole output of the built tool is the report, as it holds no "Input #0,".
+tool=$(dirname "$program")/../libexec/quorvel/clientinfo
+printf '%s\n\n%s' "$notes" "$("$tool" -i "$notes" 2>&1 </dev/null)" >"$tmp/expected3"
+load_typed "$notes" "$tmp/expected3"
+grep -q 'configuration:' "$tmp/actual" && x11_fail "the report shows FFmpeg's banner"
+[[ $(tail -n 1 "$tmp/actual") == "$notes: Invalid data found when processing input" ]] ||
+  x11_fail "the report does not end with the error"
+x11_step "the report is the error alone"
+
 clip="$tmp/Clips dir/At least one output file must be specified.mp4"
 x11_step "File > Load File, a clip named after the end marker: $clip"
 make_clip "Marked" 1
-expect_report "$tmp/expected3"
-grep -q 'Stream #0:1' "$tmp/expected3" || x11_fail "the expected report of $clip lacks its streams"
-x11_load_file "$win" "$clip" || x11_fail "loading the clip through the Load File dialog"
-wait_for_report "$tmp/expected3" "a clip named after the end marker"
+expect_report "$tmp/expected-marker"
+grep -q 'Stream #0:1' "$tmp/expected-marker" || x11_fail "the expected report of $clip lacks its streams"
+load_typed "$clip" "$tmp/expected-marker"
 x11_step "report shows its streams"
 
 clip="$tmp/Clips dir/old title.avi"
@@ -94,10 +136,9 @@ x11_step "File > Load File, an AVI with an 8-bit title: $clip"
 # FFmpeg copies an AVI's tags byte for byte, both into the file and back out of it.
 ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg4 \
   -metadata title=$'Caf\xe9 Ol\xe9' "$clip" </dev/null || x11_fail "ffmpeg could not make $clip"
-x11_expected_report "$clip" "$tmp/expected4" WINDOWS-1252 || x11_fail "cannot tell what the report must be"
-grep -q 'title *: Café Olé$' "$tmp/expected4" || x11_fail "the expected report of $clip lacks its title"
-x11_load_file "$win" "$clip" || x11_fail "loading the clip through the Load File dialog"
-wait_for_report "$tmp/expected4" "an AVI with an 8-bit title"
+x11_expected_report "$clip" "$tmp/expected-8bit" WINDOWS-1252 || x11_fail "cannot tell what the report must be"
+grep -q 'title *: Café Olé$' "$tmp/expected-8bit" || x11_fail "the expected report of $clip lacks its title"
+load_typed "$clip" "$tmp/expected-8bit"
 x11_step "report shows the title Café Olé"
 
 x11_step "closing the window (WM_DELETE_WINDOW)"
