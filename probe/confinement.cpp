@@ -52,17 +52,24 @@ std::uint64_t changingFsRights(int version)
 // calls that change a file's permissions, owner, times or extended attributes are refused here.
 // Some of them do not exist on every architecture; libseccomp then has no rule to add.
 constexpr std::array MetadataCalls = {
-    SCMP_SYS(chmod),  SCMP_SYS(fchmod),   SCMP_SYS(fchmodat),    SCMP_SYS(chown),        SCMP_SYS(fchown),
-    SCMP_SYS(lchown), SCMP_SYS(fchownat), SCMP_SYS(utime),       SCMP_SYS(utimes),       SCMP_SYS(futimesat),
-    SCMP_SYS(utimensat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr), SCMP_SYS(fsetxattr),   SCMP_SYS(removexattr),
+    SCMP_SYS(chmod),        SCMP_SYS(fchmod),       SCMP_SYS(fchmodat),  SCMP_SYS(chown),     SCMP_SYS(fchown),
+    SCMP_SYS(lchown),       SCMP_SYS(fchownat),     SCMP_SYS(utime),     SCMP_SYS(utimes),    SCMP_SYS(futimesat),
+    SCMP_SYS(utimensat),    SCMP_SYS(setxattr),     SCMP_SYS(lsetxattr), SCMP_SYS(fsetxattr), SCMP_SYS(removexattr),
     SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr),
 };
+
+// Calls of the same kind that are newer than Debian 12's libseccomp, by the numbers that every
+// architecture shares for system calls added since Linux 5.1: fchmodat2 (Linux 6.6), setxattrat
+// and removexattrat (6.13), file_setattr (6.17). An older kernel answers them with ENOSYS anyway.
+constexpr std::array NewerMetadataCalls = {452, 463, 466, 469};
 
 // Describing a local file needs no socket of any family. io_uring is refused too: its socket
 // operation would create one without the socket system call.
 bool addRules(scmp_filter_ctx filter)
 {
     for (const int call : MetadataCalls)
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0);
+    for (const int call : NewerMetadataCalls)
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0);
     return seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0

@@ -36,9 +36,10 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         } else {
             QFile file(entry.filePath());
             const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : "unreadable";
-            entries.insert(name, "mode " + QByteArray::number(int(entry.permissions()), 16) + ", changed "
-                                     + QByteArray::number(entry.lastModified().toMSecsSinceEpoch()) + ", "
-                                     + QByteArray::number(entry.size()) + " bytes: " + contents);
+            entries.insert(name,
+                           "mode " + QByteArray::number(int(entry.permissions()), 16) + ", changed "
+                               + QByteArray::number(entry.lastModified().toMSecsSinceEpoch()) + ", "
+                               + QByteArray::number(entry.size()) + " bytes: " + contents);
         }
     }
     return entries;
@@ -136,6 +137,8 @@ void TestConfinement::refusesWhatATakenOverToolWouldDo_data()
                                                     << "EPERM"_ba << Trace::Disk;
     QTest::newRow("take them away by descriptor") << "fchmod"_ba
                                                   << "EPERM"_ba << Trace::Disk;
+    QTest::newRow("take them away with fchmodat2 (Linux 6.6)") << "fchmodat2"_ba
+                                                               << "EPERM"_ba << Trace::Disk;
     QTest::newRow("set a file's time") << "touch"_ba
                                        << "EPERM"_ba << Trace::Disk;
     QTest::newRow("make a folder") << "make-folder"_ba

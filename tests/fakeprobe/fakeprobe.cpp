@@ -19,8 +19,8 @@
 //                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
 //                  beside FILE: "victim.txt" exists, the other names are new. ACT is one of
 //                  create-file, write-file, truncate-path, truncate-descriptor, delete, rename,
-//                  chmod, fchmod (take every permission away), touch (set the file's times),
-//                  make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
+//                  chmod, fchmod, fchmodat2 (take every permission away), touch (set the file's
+//                  times), make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
 //                  loopback address and send a byte), udp (send a datagram there), netlink
 //                  (open a routing socket), read-media (read FILE again), write-null (open the
 //                  null device as a shell's redirection does, and write to it)
@@ -40,6 +40,7 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,11 @@ std::string attempt(const std::string &act, const std::string &file, int port)
     if (act == "fchmod") {
         const Descriptor fd(::open(victim.c_str(), O_RDONLY));
         return outcome(fd.get() >= 0 && ::fchmod(fd.get(), 0) == 0);
+    }
+    if (act == "fchmodat2") {
+        // Newer than the C library here: called by its number, 452 on every architecture.
+        constexpr long Fchmodat2 = 452;
+        return outcome(::syscall(Fchmodat2, AT_FDCWD, victim.c_str(), 0, 0) == 0);
     }
     if (act == "touch") {
         const std::array<timespec, 2> epoch{};
