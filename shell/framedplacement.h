@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 
@@ -10,7 +11,7 @@ class QWidget;
 
 // Keeps a window's size and place measured by its outer rectangle, frame included. On X11 a window
 // manager frames a window only once it is mapped, so the frame that Qt reports while the window is
-// being shown is often none; the place is corrected once, as soon as the real frame is known.
+// being shown is often none; the place is corrected as soon as the real frame is known.
 class FramedPlacement : public QObject
 {
     Q_OBJECT
@@ -30,9 +31,14 @@ protected:
 private:
     QMargins currentFrame() const;
     void apply(QMargins frame);
+    void checkSettled();
+    void stopWatching();
 
     QWidget *m_window;
     Rule m_rule;
     QMargins m_frame;
+    QRect m_target;
+    QTimer m_settle;
+    int m_corrections = 0;
     bool m_watching = false;
 };
