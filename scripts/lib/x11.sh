@@ -379,7 +379,7 @@ x11_expected_report() {
   output=${output%"$trail"}
   [[ $output == *"Input #0,"* ]] || x11_error "ffmpeg's output for $1 has no 'Input #0,': $output" || return 1
   if [[ -n $charset ]]; then
-    output=$(iconv -f "$charset" -t UTF-8 <<<"$output"; printf x) ||
+    output=$(iconv -f "$charset" -t UTF-8 <<<"$output" && printf x) ||
       x11_error "ffmpeg's output for $1 is not in $charset" || return 1
     output=${output%$'\n'x}
   fi
