@@ -1,20 +1,58 @@
-# Installs the program with its probe tool, in the layout the program expects, and what desktops
-# need to list it in their menus with its icon.
-install(TARGETS quorvel RUNTIME DESTINATION bin)
+# Installs the program with its probe tool, in the layout the program expects. On Linux also what
+# desktops need to list it in their menus with its icon; on Windows also the Qt and MinGW runtime
+# DLLs and the Qt plugins the program loads, so that the installed folder runs as it is.
+install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
     # Earlier versions installed the tool as a link to ffmpeg; the script takes its place.
     install(CODE "
-        set(tool \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEL_TOOL_DIR}/clientinfo\")
+        set(tool \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUORVEL_TOOL_INSTALL_DIR}/clientinfo\")
         if(IS_SYMLINK \"\${tool}\")
             file(REMOVE \"\${tool}\")
         endif()
     ")
-    install(PROGRAMS ${CMAKE_BINARY_DIR}/${QUORVEL_TOOL_DIR}/clientinfo DESTINATION ${QUORVEL_TOOL_DIR})
+    install(PROGRAMS ${CMAKE_BINARY_DIR}/probe-tool/clientinfo DESTINATION ${QUORVEL_TOOL_INSTALL_DIR})
 
-    install(FILES resources/org.example.Quorvel.desktop DESTINATION share/applications)
-    install(FILES resources/org.example.Quorvel.metainfo.xml DESTINATION share/metainfo)
-    install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/hicolor DESTINATION share/icons)
-    install(FILES resources/quorvel.svg DESTINATION share/icons/hicolor/scalable/apps
+    install(FILES resources/org.example.Quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES resources/org.example.Quorvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
+    install(FILES resources/quorvel.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
             RENAME org.example.Quorvel.svg)
-    install(FILES LICENSE DESTINATION share/doc/quorvel RENAME copyright)
+    # Debian's name for a package's licence.
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel RENAME copyright)
+else()
+    # The tool and the FFmpeg it runs; the installer moves them into the Windows folder.
+    install(TARGETS clientinfo RUNTIME DESTINATION ${QUORVEL_TOOL_INSTALL_DIR})
+    if(QUORVEL_PROBE_TOOL)
+        install(PROGRAMS ${QUORVEL_PROBE_TOOL} DESTINATION ${QUORVEL_TOOL_INSTALL_DIR} RENAME ffmpeg.exe)
+    else()
+        message(WARNING "No FFmpeg for Windows was given (-DQUORVEL_PROBE_TOOL=/path/to/ffmpeg.exe): "
+                        "the installed probe tool will have nothing to run.")
+    endif()
+
+    set(qt_dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
+    set(runtime_dlls)
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+            message(FATAL_ERROR "The compiler does not know where ${dll} is")
+        endif()
+        list(APPEND runtime_dlls ${dll_path})
+    endforeach()
+    install(FILES ${qt_dlls} ${runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Qt looks for its plugins in folders named by kind beside the executable.
+    install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+    install(FILES $<TARGET_FILE:Qt6::QICOPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/imageformats)
+    # The DLLs are no targets of ours, so an install with --strip (and CPack) strips them here.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
+            foreach(dll IN LISTS dlls)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${dll}\")
+            endforeach()
+        endif()
+    ")
+    # Where Windows programs keep their licence.
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 endif()

@@ -1,5 +1,5 @@
-# A Debian package of what cmake/Install.cmake installs: `cpack` in the build folder.
-set(CPACK_GENERATOR DEB)
+# A package of what cmake/Install.cmake installs, made with `cpack` in the build folder: a Debian
+# package on Linux, an NSIS installer for Windows.
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "Quorvel developers")
 set(CPACK_PACKAGE_CONTACT "Quorvel developers <support@quorvel.example.org>")
@@ -9,17 +9,53 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Quorvel tells you what is inside a media file: load a file, or drop it on the window, and it "
     "shows what FFmpeg finds in it, the container, duration, bit rate and tags, and each video, "
     "audio and subtitle stream with its codec and properties.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# dpkg-shlibdeps finds the libraries (Qt's among them); the probe tool is a program it cannot see.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
+if(NOT WIN32)
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION video)
+    # dpkg-shlibdeps finds the libraries (Qt's among them); the probe tool is a program it cannot see.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
 
-# The package's probe tool runs Debian's ffmpeg, whichever ffmpeg this build found.
-set(CPACK_QUORVEL_TOOL ${QUORVEL_TOOL_DIR}/clientinfo)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianProbeTool.cmake)
+    # The package's probe tool runs Debian's ffmpeg, whichever ffmpeg this build found.
+    set(CPACK_QUORVEL_TOOL ${QUORVEL_TOOL_INSTALL_DIR}/clientinfo)
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianProbeTool.cmake)
+else()
+    # Quorvel-<version>-win64.exe: the program under Program Files, the probe tool in the Windows
+    # folder (hence administrator rights), a Start menu entry, and an uninstaller for all of it.
+    set(CPACK_GENERATOR NSIS)
+    # A 64-bit installer for a 64-bit program: it needs no 32-bit Windows layer, and writes to the
+    # 64-bit Program Files and registry without redirection.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_PACKAGE_FILE_NAME Quorvel-${PROJECT_VERSION}-win64)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Quorvel)
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvel)
+    set(CPACK_PACKAGE_EXECUTABLES quorvel Quorvel)
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+    set(CPACK_NSIS_PACKAGE_NAME Quorvel)
+    set(CPACK_NSIS_DISPLAY_NAME Quorvel)
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/quorvel.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/quorvel.ico)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\quorvel.exe")
+    set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The tool is staged with the program and moved to where the program looks for it. CPack reads
+    # these texts twice: each backslash of the script is written four times.
+    string(REPLACE "/" "\\\\" staged_tool_dir "${QUORVEL_TOOL_INSTALL_DIR}")
+    string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+        "CreateDirectory '$WINDIR\\\\quorvel'\n"
+        "CopyFiles /SILENT '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe' '$WINDIR\\\\quorvel'\n"
+        "Delete '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe'\n"
+        "RMDir '$INSTDIR\\\\${staged_tool_dir}'\n"
+        "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n")
+    string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+        "Delete '$WINDIR\\\\quorvel\\\\clientinfo.exe'\n"
+        "Delete '$WINDIR\\\\quorvel\\\\ffmpeg.exe'\n"
+        "RMDir '$WINDIR\\\\quorvel'\n")
+endif()
 
 include(CPack)

@@ -53,6 +53,9 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
 #endif
     });
 #endif
+#ifdef Q_OS_WIN
+    m_job.prepare(m_process);
+#endif
     QObject::connect(&m_process, &QProcess::readyRead, &m_loop, [this] { collect(); });
     QObject::connect(&m_process, &QProcess::finished, &m_loop, &QEventLoop::quit);
 }
@@ -66,6 +69,10 @@ bool ProbeRun::start()
 {
     m_process.start();
     const bool started = m_process.waitForStarted();
+#ifdef Q_OS_WIN
+    if (started)
+        m_job.adopt();
+#endif
     // The tool leads a group of its own; its id stays known after the tool itself has gone.
     m_toolGroup = m_process.processId();
     return started;
@@ -105,6 +112,11 @@ void ProbeRun::endTool()
             m_toolGroup = 0;
     });
 #endif
+#ifdef Q_OS_WIN
+    // Whatever the tool started and left behind ends with the run, also when the tool itself has
+    // ended by then.
+    const auto killLeftovers = qScopeGuard([this] { m_job.terminate(); });
+#endif
     if (m_process.state() == QProcess::NotRunning)
         return;
     // What it prints from now on is not wanted; a closed pipe also stops a tool that writes.
@@ -114,9 +126,9 @@ void ProbeRun::endTool()
     m_process.waitForFinished(EndGracePeriodMs);
     signalToolGroup(m_toolGroup, SIGKILL);
 #else
-    m_process.terminate();
-    if (!m_process.waitForFinished(EndGracePeriodMs))
-        m_process.kill();
+    // A console tool has no gentler way to be asked to end.
+    m_job.terminate();
+    m_process.kill();
 #endif
     m_process.waitForFinished(KilledToolReapMs);
 }

@@ -6,10 +6,15 @@
 #include <QProcess>
 #include <QString>
 
+#ifdef Q_OS_WIN
+#include "windows/tooljob.h"
+#endif
+
 // One run of the probe tool on one file. The tool gets exactly "-i" and the path as its two
 // arguments, its standard output and error merged, standard input from the null device. While it
 // runs, the caller's event loop keeps going; whatever ends the run, the tool (and anything it
-// started) has ended when wait() returns. On Linux the tool runs confined (see confinement.h).
+// started) has ended when wait() returns. On Linux the tool runs confined (see confinement.h); on
+// Windows it runs in a job object (see windows/tooljob.h).
 class ProbeRun
 {
 public:
@@ -37,5 +42,8 @@ private:
     QEventLoop m_loop;
     ProbeOutput m_output;
     qint64 m_toolGroup = 0;
+#ifdef Q_OS_WIN
+    ToolJob m_job;
+#endif
     bool m_stopRequested = false;
 };

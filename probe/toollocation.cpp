@@ -26,7 +26,7 @@ QString probeToolPath()
 
 QString probeToolPath()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../libexec/quorvel/clientinfo");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/" QUORVEL_TOOL_RELATIVE_DIR "/clientinfo");
 }
 
 #endif

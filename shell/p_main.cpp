@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -160,7 +161,8 @@ void Tquorvelmain::loadvideofile(const QString &path)
     if (ProbeProcess || m_closing)
         return;
     const BusyWindowGuard busy(this);
-    getfileinfo(path);
+    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
+    getfileinfo(QDir::toNativeSeparators(path));
 }
 
 void Tquorvelmain::getfileinfo(const QString &path)

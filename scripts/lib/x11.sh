@@ -368,10 +368,11 @@ x11_screenshot() {
 # continuation bytes are all >= 0x80, so this equals trimming the decoded text), then the text
 # after the first "Input #0," (its leading space kept) and before the last "At least one output
 # file must be specified" after that. ffmpeg's output must be valid UTF-8, unless $3 names the
-# 8-bit character set (as iconv knows it) that all of its non-ASCII bytes are in.
+# 8-bit character set (as iconv knows it) that all of its non-ASCII bytes are in. The array
+# x11_probe_command, if set, is the command to run instead of ffmpeg (it gets -i PATH).
 x11_expected_report() {
   local LC_ALL=C output report lead trail charset=${3:-}
-  output=$({ ffmpeg -i "$1" </dev/null 2>&1 || true; } | tr -d '\000'; printf x)
+  output=$({ "${x11_probe_command[@]:-ffmpeg}" -i "$1" </dev/null 2>&1 || true; } | tr -d '\000'; printf x)
   output=${output%x}
   lead=${output%%[!$'\001'-' ']*}
   output=${output#"$lead"}

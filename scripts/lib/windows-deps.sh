@@ -1,0 +1,150 @@
+# What the Windows build of Quorvel stands on: the MinGW-w64 toolchain, Wine and NSIS from Debian,
+# and Qt and FFmpeg for Windows built from Debian's own source packages. Qt and FFmpeg go into a
+# cache folder outside the checkout, one folder per version and recipe, so that later runs on the
+# same machine reuse them. Sourced, not run; needs $project_dir.
+
+windows_cache=${QUORVEL_WINDOWS_CACHE:-/var/cache/quorvel-windows}
+windows_toolchain=$project_dir/cmake/mingw-w64-x86_64.cmake
+windows_jobs=${QUORVEL_WINDOWS_JOBS:-$(nproc)}
+
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 nsis dpkg-dev
+)
+
+windows_log() { printf '[windows %(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
+windows_fail() { windows_log "FAILED: $*"; exit 1; }
+
+# Installs the cross toolchain, Wine and NSIS, and lets apt fetch source packages.
+windows_setup() {
+  bash "$project_dir/scripts/setup"
+  local missing=() p
+  for p in "${windows_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  # Source packages come from the same archives as the binary ones.
+  local sources=/etc/apt/sources.list.d/debian.sources update=
+  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d; then
+    if [[ -f $sources ]]; then
+      sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+    else
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/quorvel-deb-src.list
+    fi
+    update=1
+  fi
+  if [[ ${#missing[@]} -gt 0 || -n $update ]]; then
+    windows_log "installing: ${missing[*]:-(source lists only)}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    [[ ${#missing[@]} -eq 0 ]] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  mkdir -p "$windows_cache"
+}
+
+# windows_source PACKAGE: unpacks Debian's source of PACKAGE under the cache (once) and prints
+# the folder.
+windows_source() {
+  local package=$1 dir=$windows_cache/src/$1
+  if [[ ! -f $dir/.complete ]]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && apt-get source -qq "$package" >"$dir.log" 2>&1) || windows_fail "apt-get source $package (see $dir.log)"
+    touch "$dir/.complete"
+  fi
+  local unpacked
+  unpacked=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+  [[ -n $unpacked ]] || windows_fail "no unpacked source in $dir"
+  echo "$unpacked"
+}
+
+# The upstream part of a Debian version: 6.4.2+dfsg-10 -> 6.4.2, 7:5.1.6-0+deb12u1 -> 5.1.6.
+windows_upstream() { local v=${1#*:}; v=${v%-*}; echo "${v%%+*}"; }
+
+windows_recipe_hash() { sha256sum | cut -c1-12; }
+
+# Qt for Windows: Core, Gui, Widgets, Test and the plugins Quorvel uses, linked against Debian's
+# native Qt for its host tools (moc, rcc, uic), which must be the same version.
+windows_qt_args=(
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_testlib=ON
+  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_openssl=OFF
+  # Without Direct2D, DirectWrite 3 leaves qwindows.dll with an undefined font database class.
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
+  # Debian's source has no wintab and MinGW no wintab.h.
+  -DFEATURE_tabletevent=OFF
+  # Qt's own copies, so that nothing for Windows is needed from the host.
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_doubleconversion=OFF
+)
+
+# Builds Qt for Windows if the cache has none for this version and recipe; sets windows_qt.
+windows_build_qt() {
+  local host_version version hash
+  host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+  version=$(windows_upstream "$host_version")
+  hash=$( (printf '%s\n' "$host_version" "${windows_qt_args[@]}"; cat "$windows_toolchain") | windows_recipe_hash)
+  windows_qt=$windows_cache/qt-$version-$hash
+  [[ -f $windows_qt/.complete ]] && return 0
+
+  local src build=$windows_cache/qt-build-$hash log=$windows_cache/qt-$version-$hash.log start=$SECONDS
+  src=$(windows_source qt6-base)
+  [[ $(windows_upstream "${src##*/qt6-base-}") == "$version" ]] ||
+    windows_fail "Qt's source ($src) is not the version of the host tools ($host_version)"
+  windows_log "building Qt $version for Windows into $windows_qt (log: $log)"
+  rm -rf "$build" "$windows_qt"
+  mkdir -p "$windows_qt"
+  # Qt's installed toolchain file loads the one it was configured with: keep that beside it.
+  cp "$windows_toolchain" "$windows_qt/mingw-w64-x86_64.cmake"
+  {
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$windows_qt/mingw-w64-x86_64.cmake" \
+      -DCMAKE_INSTALL_PREFIX="$windows_qt" "${windows_qt_args[@]}" &&
+      nice -n 19 cmake --build "$build" -j "$windows_jobs" &&
+      cmake --install "$build"
+  } >"$log" 2>&1 || windows_fail "Qt for Windows (see $log)"
+  rm -rf "$build"
+  touch "$windows_qt/.complete"
+  windows_log "Qt for Windows built in $((SECONDS - start)) s"
+}
+
+# FFmpeg for Windows, only what probing a file needs: every demuxer, parser and decoder and the
+# file protocol; one static ffmpeg.exe that needs no DLL beside it.
+windows_ffmpeg_args=(
+  --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32-
+  --enable-static --disable-shared --extra-ldflags=-static --pkg-config=false
+  --disable-autodetect --disable-everything --disable-network --disable-doc --disable-debug
+  --disable-programs --enable-ffmpeg
+  --enable-demuxers --enable-parsers --enable-decoders --enable-protocol=file
+  --disable-x86asm
+)
+
+# Builds FFmpeg for Windows if the cache has none for this version and recipe; sets windows_ffmpeg
+# to the ffmpeg.exe.
+windows_build_ffmpeg() {
+  local src version hash dir log start=$SECONDS
+  src=$(windows_source ffmpeg)
+  version=$(windows_upstream "${src##*/ffmpeg-}")
+  hash=$( (printf '%s\n' "${src##*/}" "${windows_ffmpeg_args[@]}") | windows_recipe_hash)
+  dir=$windows_cache/ffmpeg-$version-$hash
+  windows_ffmpeg=$dir/bin/ffmpeg.exe
+  [[ -f $dir/.complete ]] && return 0
+
+  local build=$windows_cache/ffmpeg-build-$hash
+  log=$dir.log
+  windows_log "building FFmpeg $version for Windows into $dir (log: $log)"
+  rm -rf "$build" "$dir"
+  mkdir -p "$build"
+  (
+    cd "$build" &&
+      nice -n 19 "$src/configure" --prefix="$dir" "${windows_ffmpeg_args[@]}" &&
+      nice -n 19 make -j "$windows_jobs" &&
+      make install &&
+      x86_64-w64-mingw32-strip "$windows_ffmpeg"
+  ) >"$log" 2>&1 || windows_fail "FFmpeg for Windows (see $log)"
+  rm -rf "$build"
+  touch "$dir/.complete"
+  windows_log "FFmpeg for Windows built in $((SECONDS - start)) s"
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# End-to-end test of Quorvel for Windows as a person gets it: the installer, run under Wine with a
+# fresh Wine prefix on a virtual X display with a window manager (openbox), then the installed
+# program driven with the keyboard and the pointer:
+#   1. the installer installs silently (/S): the program with its DLLs and plugins under Program
+#      Files, the probe tool in the Windows folder, a Start menu entry;
+#   2. the program, started from its Start menu entry: Load File through the dialog on a clip whose
+#      name has spaces and non-ASCII letters shows the path with backslashes and exactly what the
+#      installed tool prints between the markers; F5 probes the file again (it has changed since);
+#      About opens centred on the screen and closes with Enter; File > Exit ends it with status 0;
+#   3. a drop of two clips from a Linux Qt program onto the report area (XDND, which Wine hands
+#      over as an OLE drop) shows the second clip's report;
+#   4. a tool that hangs (on a named pipe that nobody writes to): closing the window ends the
+#      program, and no tool process is left in Wine;
+#   5. the uninstaller (/S) removes all that the installer put there.
+# With QUORVEL_SCREENSHOTS=FOLDER it saves the main window with a report and the About box there.
+# Usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource
+set -euo pipefail
+installer=${1:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource}
+dragsource=${2:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
+
+x11_require || x11_fail "tools are missing"
+command -v wine >/dev/null || x11_fail "no wine (bash scripts/windows installs it)"
+[[ -f $installer ]] || x11_fail "no installer at $installer"
+[[ -x $dragsource ]] || x11_fail "no drag source at $dragsource"
+x11_make_tmp || x11_fail "no temporary folder"
+tmp=$x11_tmp
+x11_fresh_home || x11_fail "no home of its own"
+
+export WINEPREFIX=$tmp/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+drive_c=$WINEPREFIX/drive_c
+program_dir="$drive_c/Program Files/Quorvel"
+tool_dir=$drive_c/windows/quorvel
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvel"
+title='^Quorvel [0-9.]+$'
+
+# The path of a Linux file as Windows programs under Wine see it.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Processes of this Wine prefix whose command line names the probe tool or FFmpeg.
+tool_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qiE 'quorvel.(clientinfo|ffmpeg)\.exe' && echo "$pid"
+  done
+  return 0
+}
+
+# start_quorvel: starts the installed program from its Start menu entry, as a person does; sets
+# quorvel_pid (the Wine start command, which waits for the program and ends with its status) and
+# win, the main window.
+start_quorvel() {
+  x11_start_program "$tmp/quorvel.log" wine start /wait /unix "$start_menu/Quorvel.lnk"
+  quorvel_pid=$x11_program_pid
+  win=$(x11_wait_window "$title" 60) || x11_fail "the main window did not appear"
+}
+
+# load_file PATH: File > Load File; the path goes into the dialog's name field through the
+# clipboard (xdotool cannot type non-ASCII letters into Wine's windows), then Return.
+load_file() {
+  local dialog
+  x11_focus "$win" || x11_fail "cannot focus the main window"
+  xdotool key --clearmodifiers alt+f l
+  dialog=$(x11_wait_window '^Open$' 20) || x11_fail "the Open dialog did not appear after Alt+F, L"
+  printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1
+  x11_focus "$dialog" || x11_fail "cannot focus the Open dialog"
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a ctrl+v Return
+  x11_window_gone '^Open$' 20 || x11_fail "the Open dialog did not close"
+}
+
+# make_clip PATH TITLE SECONDS: a small clip with video, audio and a title.
+make_clip() {
+  ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=$3" \
+    -f lavfi -i "sine=frequency=440:duration=$3" -metadata title="$2" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$1" </dev/null ||
+    x11_fail "ffmpeg could not make $1"
+}
+
+x11_step "starting Xvfb, openbox and a fresh Wine prefix"
+x11_start_xvfb || x11_fail "Xvfb did not start"
+x11_start_openbox || x11_fail "openbox did not start"
+x11_at_exit wineserver -k
+wineboot -i >"$tmp/wineboot.log" 2>&1 || x11_fail "wineboot failed: $(tail -n 3 "$tmp/wineboot.log")"
+
+x11_step "installing silently with $(basename "$installer") /S"
+wine "$installer" /S >"$tmp/installer.log" 2>&1 || x11_fail "the installer ended with status $?"
+wineserver -w
+for file in bin/quorvel.exe bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/libstdc++-6.dll \
+  bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll bin/platforms/qwindows.dll \
+  bin/styles/qwindowsvistastyle.dll bin/imageformats/qico.dll LICENSE.txt Uninstall.exe; do
+  [[ -f $program_dir/$file ]] || x11_fail "the installer put no $file under Program Files\\Quorvel"
+done
+for file in clientinfo.exe ffmpeg.exe; do
+  [[ -f $tool_dir/$file ]] || x11_fail "the installer put no $file into C:\\windows\\quorvel"
+done
+[[ -f $start_menu/Quorvel.lnk ]] || x11_fail "no Start menu entry Quorvel"
+[[ ! -e $program_dir/libexec ]] || x11_fail "the tool's staging folder is left under Program Files"
+echo "   installed: $(du -sk "$program_dir" | cut -f1) KiB under Program Files, $(du -sk "$tool_dir" | cut -f1) KiB in C:\\windows\\quorvel"
+
+# What the report area must show is what the installed tool prints, run as the program runs it.
+# FFmpeg for Windows ends its lines with CR LF; the report area shows line breaks, and the
+# clipboard hands them to X as LF.
+installed_tool() { wine 'C:\windows\quorvel\clientinfo.exe' "$@" 2>&1 | tr -d '\r'; }
+x11_probe_command=(installed_tool)
+folder="$tmp/Media files"
+clip="$folder/Fête à Tromsø clip.mp4"
+mkdir -p "$folder"
+make_clip "$clip" "Première" 1
+clip_w=$(windows_path "$clip")
+x11_expected_report "$clip_w" "$tmp/expected" || x11_fail "cannot tell what the report must be"
+
+x11_step "starting the installed program from the Start menu entry"
+start_quorvel
+x11_step "File > Load File on $clip_w"
+load_file "$clip_w"
+x11_wait_report "$win" "$tmp/expected" "$tmp/actual" 60 || x11_fail "the report is not the tool's for the clip"
+[[ -n ${QUORVEL_SCREENSHOTS:-} ]] && x11_screenshot "$QUORVEL_SCREENSHOTS/quorvel-windows-main.png" "$win"
+
+x11_step "F5 after the clip has changed"
+make_clip "$clip" "Seconde" 2
+x11_expected_report "$clip_w" "$tmp/expected-again" || x11_fail "cannot tell what the new report must be"
+cmp -s "$tmp/expected" "$tmp/expected-again" && x11_fail "the changed clip's report should differ"
+x11_focus "$win" || x11_fail "cannot focus the main window"
+xdotool key --clearmodifiers F5
+x11_wait_report "$win" "$tmp/expected-again" "$tmp/actual" 60 || x11_fail "F5 did not probe the file again"
+
+x11_step "Help > About, centred, closed with Enter"
+about=$(x11_open_about) || x11_fail "no About box"
+sleep 1 # let the window manager place it
+x11_inside_geometry "$about" || x11_fail "where is the About box?"
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+off_x=$((x11_inside_x + x11_inside_width / 2 - screen_width / 2))
+off_y=$((x11_inside_y + x11_inside_height / 2 - screen_height / 2))
+# The frame's title bar may push the inside down by half its height.
+((off_x >= -20 && off_x <= 20 && off_y >= -20 && off_y <= 40)) ||
+  x11_fail "the About box's centre is ${off_x},${off_y} pixels off the screen's centre"
+[[ -n ${QUORVEL_SCREENSHOTS:-} ]] && x11_screenshot "$QUORVEL_SCREENSHOTS/quorvel-windows-about.png" "$about"
+x11_focus "$about" || x11_fail "cannot focus the About box"
+xdotool key --clearmodifiers Return
+x11_window_gone '^About$' 10 || x11_fail "Enter did not close the About box"
+
+x11_step "dropping two clips from a Linux program onto the report area"
+first="$folder/first clip.mp4" second="$folder/zweiter Clip – Ål.mkv"
+make_clip "$first" "Eins" 1
+make_clip "$second" "Zwei" 1
+x11_expected_report "$(windows_path "$second")" "$tmp/expected-drop" || x11_fail "cannot tell what the dropped clip's report must be"
+x11_geometry "$win" || x11_fail "where is the main window?"
+report_x=$((x11_x + x11_width / 2)) report_y=$((x11_y + x11_height / 2))
+x11_start_program "$tmp/source.log" "$dragsource" "$first" "$second"
+source_pid=$x11_program_pid
+x11_program_pid=$quorvel_pid
+source_win=$(x11_wait_window '^Quorvel drag source$' 30) || x11_fail "the drag source's window did not appear"
+xdotool windowmove --sync "$source_win" 0 0 || x11_fail "could not move the drag source"
+x11_geometry "$source_win" || x11_fail "where is the drag source?"
+xdotool mousemove $((x11_x + x11_width / 2)) $((x11_y + x11_height / 2)) mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove $((x11_x + (report_x - x11_x) * step / 8)) $((x11_y + (report_y - x11_y) * step / 8)) sleep 0.2
+done
+for nudge in 4 0 4 0; do
+  xdotool mousemove $((report_x + nudge)) "$report_y" sleep 0.3
+done
+xdotool mouseup 1
+x11_wait_report "$win" "$tmp/expected-drop" "$tmp/actual" 60 || x11_fail "the drop did not show the second clip's report"
+[[ -f $first && -f $second ]] || x11_fail "a dropped clip has gone"
+x11_close_window "$source_win" || true
+x11_wait_exit "$source_pid" 20 || x11_fail "the drag source did not end"
+
+x11_step "File > Exit"
+x11_focus "$win" || x11_fail "cannot focus the main window"
+xdotool key --clearmodifiers alt+f e
+x11_wait_exit "$quorvel_pid" 30 || x11_fail "File > Exit did not end the program"
+[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status after File > Exit"
+
+x11_step "a tool that hangs on a named pipe; closing the window"
+pipe="$folder/stalled clip.mp4"
+mkfifo "$pipe"
+start_quorvel
+load_file "$(windows_path "$pipe")"
+x11__now; end=$((x11_now + 30000000))
+until [[ -n $(tool_processes) ]]; do
+  x11__before_deadline "$end" || x11_fail "the tool did not start on the named pipe"
+  sleep 0.2
+done
+sleep 1
+[[ -n $(tool_processes) ]] || x11_fail "the tool did not hang on the named pipe"
+x11_close_window "$win" || x11_fail "cannot ask the main window to close"
+x11_wait_exit "$quorvel_pid" 30 || x11_fail "closing the window during a hung run did not end the program"
+x11__now; end=$((x11_now + 10000000))
+while [[ -n $(tool_processes) ]]; do
+  x11__before_deadline "$end" || x11_fail "tool processes are left in Wine: $(tool_processes | tr '\n' ' ')"
+  sleep 0.2
+done
+
+x11_step "uninstalling silently"
+wine "$program_dir/Uninstall.exe" /S >"$tmp/uninstaller.log" 2>&1 || x11_fail "the uninstaller ended with status $?"
+wineserver -w
+[[ ! -e $program_dir ]] || x11_fail "left under Program Files: $(cd "$program_dir" && find . | head)"
+[[ ! -e $tool_dir ]] || x11_fail "left in C:\\windows\\quorvel: $(ls -A "$tool_dir")"
+[[ ! -e $start_menu ]] || x11_fail "the Start menu entry is left"
+x11_step "all passed"
