@@ -9,7 +9,8 @@ ToolJob::ToolJob()
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     // A tool that crashes ends at once instead of waiting on an error report dialog.
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
     if (m_job)
         SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
