@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
 class QProcess;
 
 // A Windows job object for one run of the probe tool, the counterpart of the process group on
@@ -25,7 +23,7 @@ public:
     void terminate();
 
 private:
-    Qt::HANDLE m_job = nullptr;
+    void *m_job = nullptr; // HANDLE, kept out of this header with <windows.h>
     // Filled in by QProcess when it creates the process, and kept by it for as long as the
     // process runs: the suspended first thread is resumed through it.
     void *m_processInformation = nullptr;

@@ -81,12 +81,18 @@ windows_qt_args=(
   -DFEATURE_system_doubleconversion=OFF
 )
 
+# Qt 6.4.2's Windows platform plugin uses its dynamic OpenGL loader even with OpenGL off: that
+# one use is made to depend on OpenGL as well. A Perl substitution, so that it applies once.
+windows_qt_patch='s/#if QT_CONFIG\(dynamicgl\)\n    return QOpenGLStaticContext/#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)\n    return QOpenGLStaticContext/'
+windows_qt_patched=src/plugins/platforms/windows/qwindowswindow.cpp
+
 # Builds Qt for Windows if the cache has none for this version and recipe; sets windows_qt.
 windows_build_qt() {
   local host_version version hash
   host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
   version=$(windows_upstream "$host_version")
-  hash=$( (printf '%s\n' "$host_version" "${windows_qt_args[@]}"; cat "$windows_toolchain") | windows_recipe_hash)
+  hash=$( (printf '%s\n' "$host_version" "${windows_qt_args[@]}" "$windows_qt_patch"; cat "$windows_toolchain") |
+    windows_recipe_hash)
   windows_qt=$windows_cache/qt-$version-$hash
   [[ -f $windows_qt/.complete ]] && return 0
 
@@ -94,6 +100,7 @@ windows_build_qt() {
   src=$(windows_source qt6-base)
   [[ $(windows_upstream "${src##*/qt6-base-}") == "$version" ]] ||
     windows_fail "Qt's source ($src) is not the version of the host tools ($host_version)"
+  perl -0pi -e "$windows_qt_patch" "$src/$windows_qt_patched"
   windows_log "building Qt $version for Windows into $windows_qt (log: $log)"
   rm -rf "$build" "$windows_qt"
   mkdir -p "$windows_qt"

@@ -4,14 +4,14 @@
 # program driven with the keyboard and the pointer:
 #   1. the installer installs silently (/S): the program with its DLLs and plugins under Program
 #      Files, the probe tool in the Windows folder, a Start menu entry;
-#   2. the program, started from its Start menu entry: Load File through the dialog on a clip whose
+#   2. the installed program: Load File through the dialog on a clip whose
 #      name has spaces and non-ASCII letters shows the path with backslashes and exactly what the
 #      installed tool prints between the markers; F5 probes the file again (it has changed since);
 #      About opens centred on the screen and closes with Enter; File > Exit ends it with status 0;
 #   3. a drop of two clips from a Linux Qt program onto the report area (XDND, which Wine hands
 #      over as an OLE drop) shows the second clip's report;
-#   4. a tool that hangs (on a named pipe that nobody writes to): closing the window ends the
-#      program, and no tool process is left in Wine;
+#   4. the program started from its Start menu entry, with a tool that hangs (on a named pipe that
+#      nobody writes to): closing the window ends the program, and no tool process is left in Wine;
 #   5. the uninstaller (/S) removes all that the installer put there.
 # With QUORVEL_SCREENSHOTS=FOLDER it saves the main window with a report and the About box there.
 # Usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource
@@ -38,24 +38,36 @@ title='^Quorvel [0-9.]+$'
 # The path of a Linux file as Windows programs under Wine see it.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Processes of this Wine prefix whose command line names the probe tool or FFmpeg.
-tool_processes() {
+# Processes of this Wine prefix whose command line matches the extended regular expression $1.
+wine_processes() {
   local environ pid
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/} pid=${pid%/environ}
-    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qiE 'quorvel.(clientinfo|ffmpeg)\.exe' && echo "$pid"
+    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qiE "$1" && echo "$pid"
   done
   return 0
 }
+# The probe tool and the FFmpeg it runs.
+tool_processes() { wine_processes 'quorvel.(clientinfo|ffmpeg)\.exe'; }
 
-# start_quorvel: starts the installed program from its Start menu entry, as a person does; sets
-# quorvel_pid (the Wine start command, which waits for the program and ends with its status) and
-# win, the main window.
+# start_quorvel: starts the installed program, through Wine as Windows would start it; sets
+# quorvel_pid (the Wine process, which ends with the program's status) and win, the main window.
 start_quorvel() {
-  x11_start_program "$tmp/quorvel.log" wine start /wait /unix "$start_menu/Quorvel.lnk"
+  x11_start_program "$tmp/quorvel.log" wine "$program_dir/bin/quorvel.exe"
   quorvel_pid=$x11_program_pid
   win=$(x11_wait_window "$title" 60) || x11_fail "the main window did not appear"
+}
+
+# start_from_menu: starts the installed program from its Start menu entry, as a person does;
+# Wine's start command does not wait for what a shortcut starts, so the program is followed by its
+# process (quorvel_process) instead. Sets win, the main window.
+start_from_menu() {
+  wine start /unix "$start_menu/Quorvel.lnk" >"$tmp/start.log" 2>&1 || x11_fail "the Start menu entry did not start"
+  unset x11_program_pid
+  win=$(x11_wait_window "$title" 60) || x11_fail "the main window did not appear"
+  quorvel_process=$(wine_processes 'bin.quorvel\.exe')
+  [[ -n $quorvel_process ]] || x11_fail "no quorvel.exe process after the Start menu entry"
 }
 
 # load_file PATH: File > Load File; the path goes into the dialog's name field through the
@@ -113,12 +125,16 @@ make_clip "$clip" "Première" 1
 clip_w=$(windows_path "$clip")
 x11_expected_report "$clip_w" "$tmp/expected" || x11_fail "cannot tell what the report must be"
 
-x11_step "starting the installed program from the Start menu entry"
+x11_step "starting the installed program"
 start_quorvel
 x11_step "File > Load File on $clip_w"
 load_file "$clip_w"
 x11_wait_report "$win" "$tmp/expected" "$tmp/actual" 60 || x11_fail "the report is not the tool's for the clip"
-[[ -n ${QUORVEL_SCREENSHOTS:-} ]] && x11_screenshot "$QUORVEL_SCREENSHOTS/quorvel-windows-main.png" "$win"
+if [[ -n ${QUORVEL_SCREENSHOTS:-} ]]; then
+  xdotool key --clearmodifiers ctrl+Home # the copy selected the whole report
+  sleep 0.5
+  x11_screenshot "$QUORVEL_SCREENSHOTS/quorvel-windows-main.png" "$win"
+fi
 
 x11_step "F5 after the clip has changed"
 make_clip "$clip" "Seconde" 2
@@ -129,7 +145,7 @@ xdotool key --clearmodifiers F5
 x11_wait_report "$win" "$tmp/expected-again" "$tmp/actual" 60 || x11_fail "F5 did not probe the file again"
 
 x11_step "Help > About, centred, closed with Enter"
-about=$(x11_open_about) || x11_fail "no About box"
+about=$(x11_open_about "$win") || x11_fail "no About box"
 sleep 1 # let the window manager place it
 x11_inside_geometry "$about" || x11_fail "where is the About box?"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
@@ -178,7 +194,10 @@ x11_wait_exit "$quorvel_pid" 30 || x11_fail "File > Exit did not end the program
 x11_step "a tool that hangs on a named pipe; closing the window"
 pipe="$folder/stalled clip.mp4"
 mkfifo "$pipe"
-start_quorvel
+# Wine opens a named pipe without waiting for a writer and reads its end at once; with a writer
+# that writes nothing, a read waits for ever.
+exec 9<>"$pipe"
+start_from_menu
 load_file "$(windows_path "$pipe")"
 x11__now; end=$((x11_now + 30000000))
 until [[ -n $(tool_processes) ]]; do
@@ -188,7 +207,11 @@ done
 sleep 1
 [[ -n $(tool_processes) ]] || x11_fail "the tool did not hang on the named pipe"
 x11_close_window "$win" || x11_fail "cannot ask the main window to close"
-x11_wait_exit "$quorvel_pid" 30 || x11_fail "closing the window during a hung run did not end the program"
+x11__now; end=$((x11_now + 30000000))
+while kill -0 "$quorvel_process" 2>/dev/null; do
+  x11__before_deadline "$end" || x11_fail "closing the window during a hung run did not end the program"
+  sleep 0.2
+done
 x11__now; end=$((x11_now + 10000000))
 while [[ -n $(tool_processes) ]]; do
   x11__before_deadline "$end" || x11_fail "tool processes are left in Wine: $(tool_processes | tr '\n' ' ')"
