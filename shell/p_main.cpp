@@ -63,9 +63,9 @@ void appendLine(QString &text, const QString &line)
 // The window stays as it was, but a missing or broken tool is not a silent nothing.
 void reportStartFailure(const QString &toolPath, const QString &reason)
 {
-    const QByteArray line = (u"Quorvel: cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath)
-                             + u": "_s + reason + u'\n')
-                                .toLocal8Bit();
+    const QByteArray line =
+        (u"Quorvel: cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason + u'\n')
+            .toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 

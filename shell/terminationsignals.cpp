@@ -90,8 +90,7 @@ void TerminationSignals::quit()
 {
 #ifdef Q_OS_UNIX
     std::array<char, 64> drained;
-    while (::read(wakeUp[0], drained.data(), drained.size()) > 0) {
-    }
+    while (::read(wakeUp[0], drained.data(), drained.size()) > 0) { }
 #endif
     // Each window ends what it has going (a dialog its loop, the main window its probe), then the
     // program's event loop ends.
