@@ -161,7 +161,8 @@ private slots:
 
 void TestMainWindow::startsCentredWithItsMenus()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -332,15 +333,16 @@ void TestMainWindow::refreshRepeatsTheLastPath()
     Tquorvelmain window(fake.toolPath());
     QAction *refresh = action(window, u"Refresh1"_s);
 
-    // Before any run, Refresh probes the remembered path's initial text.
+    // Before any run, Refresh probes the remembered path's initial text. No such file exists: the
+    // tool opens nothing, and names the path in its answer.
     refresh->trigger();
-    QCOMPARE(fake.probedPaths(), QStringList{u"Label1"_s});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), u"Label1\n\nLabel1: No such file or directory"_s);
 
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
     window.loadvideofile(clip);
     refresh->trigger();
-    QCOMPARE(fake.probedPaths(), (QStringList{u"Label1"_s, clip, clip}));
+    QCOMPARE(fake.probedPaths(), (QStringList{QString(), clip, clip}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
 }
 
@@ -408,8 +410,9 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
 
     action(window, u"loadvideo"_s)->trigger();
 
+    // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
-    QCOMPARE(fake.probedPaths(), QStringList{missing});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), QString(missing + u"\n\n" + missing + u": No such file or directory"));
 }
 
@@ -462,7 +465,11 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QTimer::singleShot(200, &window, &QWidget::close);
+    bool bothRan = false;
+    QTimer::singleShot(200, &window, [&] {
+        bothRan = fake.waitUntilRunning(2);
+        window.close();
+    });
     QElapsedTimer timer;
     timer.start();
 
@@ -471,13 +478,13 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
     QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial"));
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
-    QCOMPARE(fake.recordedArguments().size(), 1);
+    QCOMPARE(fake.probedPaths().size(), 1);
 }
 
 void TestMainWindow::keysReachTheReport_data()
@@ -556,7 +563,8 @@ void TestMainWindow::tabLeavesTheReport()
 
 void TestMainWindow::aboutOpensTheBoxModally()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QString openedTitle;
     QTimer::singleShot(10, &window, [&openedTitle] {
