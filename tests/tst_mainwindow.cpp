@@ -226,7 +226,8 @@ private slots:
 
 void TestMainWindow::startsCentredWithItsMenus()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -402,7 +403,7 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
 
     QFile::remove(tool);
     if (file == u"text")
-        fake.script(u"tool"_s, QByteArray(), "not a program");
+        fake.script(QDir(fake.path(QString())).relativeFilePath(tool), QByteArray(), "not a program");
     else if (file == u"folder")
         QDir().mkdir(tool);
     QTemporaryFile standardError;
@@ -438,15 +439,16 @@ void TestMainWindow::refreshRepeatsTheLastPath()
     Tquorvelmain window(fake.toolPath());
     QAction *refresh = action(window, u"Refresh1"_s);
 
-    // Before any run, Refresh probes the remembered path's initial text.
+    // Before any run, Refresh probes the remembered path's initial text. No such file exists: the
+    // tool opens nothing, and names the path in its answer.
     refresh->trigger();
-    QCOMPARE(fake.probedPaths(), QStringList{u"Label1"_s});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), u"Label1\n\nLabel1: No such file or directory"_s);
 
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
     window.loadvideofile(clip);
     refresh->trigger();
-    QCOMPARE(fake.probedPaths(), (QStringList{u"Label1"_s, clip, clip}));
+    QCOMPARE(fake.probedPaths(), (QStringList{QString(), clip, clip}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
 }
 
@@ -519,8 +521,9 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
 
     action(window, u"loadvideo"_s)->trigger();
 
+    // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
-    QCOMPARE(fake.probedPaths(), QStringList{missing});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), QString(missing + u"\n\n" + missing + u": No such file or directory"));
 }
 
@@ -573,8 +576,10 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
+    bool bothRan = false;
     QElapsedTimer timer;
     onToolWaiting(&window, [&](qint64) {
+        bothRan = fake.waitUntilRunning(2);
         timer.start();
         window.close();
     });
@@ -584,13 +589,13 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
     QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial\n" + StoppedNotice));
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
-    QCOMPARE(fake.recordedArguments().size(), 1);
+    QCOMPARE(fake.probedPaths().size(), 1);
 }
 
 void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch_data()
@@ -635,7 +640,9 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
         paths.append(fake.script(u"next%1.mp4"_s.arg(i), QByteArray(), Report));
     QString progress;
     QElapsedTimer sinceEsc;
+    bool bothRan = false;
     onToolWaiting(&window, [&](qint64) {
+        bothRan = fake.waitUntilRunning(2);
         progress = reportArea(window)->toPlainText();
         sinceEsc.start();
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -654,7 +661,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
     QCOMPARE(reportArea(window)->toPlainText(), QString(paths[0] + u"\n\n partial\n" + StoppedNotice));
     QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
@@ -740,7 +747,8 @@ void TestMainWindow::tabLeavesTheReport()
 
 void TestMainWindow::aboutOpensTheBoxModally()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QString openedTitle;
     QTimer::singleShot(10, &window, [&openedTitle] {
