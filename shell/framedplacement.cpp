@@ -15,6 +15,8 @@ namespace {
 constexpr int FramePollMs = 20;
 // Without a window manager no frame ever comes; a busy one frames a window within a second or two.
 constexpr qint64 FrameWaitMs = 10000;
+// How long frame and place must stay as they are before the window is judged to stand somewhere.
+constexpr qint64 RestMs = 100;
 
 bool isRealFrame(QMargins frame)
 {
@@ -28,11 +30,6 @@ bool near(QPoint a, QPoint b)
 {
     const QPoint d = a - b;
     return std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
-}
-
-bool near(QSize a, QSize b)
-{
-    return near(QPoint(a.width(), a.height()), QPoint(b.width(), b.height()));
 }
 
 // The screen's available area, kept whole in device pixels: at a fractional scale the area, the
@@ -68,30 +65,40 @@ void FramedPlacement::place()
         return;
     }
     m_shown.start();
+    m_seen = QRect();
+    m_seenFrame = QMargins();
     m_poll.start();
 }
 
 void FramedPlacement::lookForFrame()
 {
-    // Once the person or the window manager has moved, resized or maximised the window, or hidden
-    // it, the place is theirs.
-    if (!m_window->isVisible() || !standsWherePlaced() || m_shown.hasExpired(FrameWaitMs)) {
+    if (!m_window->isVisible() || m_shown.hasExpired(FrameWaitMs)) {
         m_poll.stop();
         return;
     }
     const QMargins frame = currentFrame();
     if (!isRealFrame(frame))
         return;
+    // Framing passes the window through places of the window manager's own (the corner of a frame
+    // not yet moved, for one); it is judged once frame and place have come to rest.
+    const QRect now = m_window->geometry();
+    if (now != m_seen || frame != m_seenFrame) {
+        m_seen = now;
+        m_seenFrame = frame;
+        m_atRest.start();
+        return;
+    }
+    if (!m_atRest.hasExpired(RestMs))
+        return;
     m_poll.stop();
-    apply(frame);
+    // Once the person or the window manager has moved, resized or maximised the window, the place
+    // is theirs.
+    if (standsWherePlaced(now, frame))
+        apply(frame);
 }
 
-bool FramedPlacement::standsWherePlaced() const
+bool FramedPlacement::standsWherePlaced(const QRect &now, QMargins frame) const
 {
-    const QRect now = m_window->geometry();
-    const QMargins frame = currentFrame();
-    if (!isRealFrame(frame))
-        return near(now.size(), m_target.size()) && near(now.topLeft(), m_target.topLeft());
     // Framing a window that was placed without its frame may make it stick out of the screen; the
     // window manager then shrinks it by up to the frame's size, but leaves its title bar where it is.
     const QSize shrunk = m_target.size() - now.size();

@@ -13,7 +13,7 @@ class QWidget;
 // Keeps a window's size and place measured by its outer rectangle, frame included. On X11 a window
 // manager frames a window only once it is mapped, so the frame that Qt reports while the window is
 // being shown is often none. The window is placed when it is shown and once more when the real
-// frame first becomes known, unless it has been moved or resized by then.
+// frame has become known, unless it has been moved or resized by then.
 class FramedPlacement : public QObject
 {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
 
 private:
     void lookForFrame();
-    bool standsWherePlaced() const;
+    bool standsWherePlaced(const QRect &now, QMargins frame) const;
     QMargins currentFrame() const;
     void apply(QMargins frame);
 
@@ -38,4 +38,7 @@ private:
     QRect m_target;
     QTimer m_poll;
     QElapsedTimer m_shown;
+    QRect m_seen;
+    QMargins m_seenFrame;
+    QElapsedTimer m_atRest;
 };

@@ -98,11 +98,12 @@ x11_step "starting it again and moving the window 0.15 s after it appears"
 x11_start_program "$x11_tmp/quorvel-moved.log" env QT_SCALE_FACTOR="$scale" "$program"
 win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear again"
 sleep 0.15
-xdotool windowmove "$win" 40 60 || x11_fail "xdotool could not move the window"
-# The move is done once the inside has left the middle; then it must stay, however the program's
-# placement and the window manager's framing go on.
+xdotool windowmove "$win" 17 33 || x11_fail "xdotool could not move the window"
+# The move is done once the inside has reached the new place (the window manager may put the frame
+# or the inside there); then it must stay, however the program's placement and the framing go on.
+# No placement of the program's own puts the window there.
 end=$(($(date +%s) + settle))
-until x11_inside_geometry "$win" && ((x11_inside_x < 200 && x11_inside_y < 200)); do
+until x11_inside_geometry "$win" && ((x11_inside_x >= 12 && x11_inside_x <= 22 && x11_inside_y >= 28 && x11_inside_y <= 70)); do
   (($(date +%s) < end)) || x11_fail "the window did not move: inside at $x11_inside_x,$x11_inside_y"
   sleep 0.1
 done
