@@ -100,7 +100,10 @@ void Tquorvelmain::createMenus()
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
     addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
-    addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click)->setShortcut(Qt::Key_F5);
+    Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
+    Refresh1->setShortcut(Qt::Key_F5);
+    // Until a file has been probed there is nothing to probe again.
+    Refresh1->setEnabled(false);
     File1->addSeparator();
     addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
 
@@ -189,6 +192,7 @@ void Tquorvelmain::getfileinfo(const QString &path)
         memo_main->setWordWrapMode(reportWrapMode(text));
         showReportText(memo_main, text);
         Label1 = path;
+        Refresh1->setEnabled(true);
     }
     // The output's bytes are gone with the run, and the report it replaced with the text: once
     // either was large, the memory goes back to the system rather than staying with the program.
@@ -214,10 +218,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     // Other drags, text for one, keep the report area's own handling.
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
         return false;
+    const auto isMediaFile = [](const QUrl &url) { return url.isLocalFile() && IsMediaFileName(url.toLocalFile()); };
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
-    // files: such a drag is refused, as is any drag while a run is in progress.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess) {
+    // files: such a drag is refused, as is any drag while a run is in progress and one that holds
+    // no media file, so that the pointer promises no drop that would do nothing.
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess
+        || std::none_of(urls.begin(), urls.end(), isMediaFile)) {
         drag->ignore();
         return true;
     }
@@ -227,7 +234,7 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
         return true;
     try {
         for (const QUrl &url : urls) {
-            if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))
+            if (isMediaFile(url))
                 loadvideofile(url.toLocalFile());
         }
     } catch (...) {

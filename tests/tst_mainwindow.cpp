@@ -8,12 +8,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -146,7 +148,8 @@ private slots:
     void refusesInputDuringARunWithoutDisabling();
     void dialogsOfTheWindowTakeInputDuringARun();
     void toolThatCannotStartChangesNothing();
-    void refreshRepeatsTheLastPath();
+    void refreshRepeatsOnlyAProbedFile_data();
+    void refreshRepeatsOnlyAProbedFile();
     void requestsDuringARunStartNothing();
     void loadFileProbesEachChosenFileInOrder();
     void typedNameOfAMissingFileIsProbed();
@@ -239,7 +242,9 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     const QString slow = fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report);
-    fake.script(u"other.mp4"_s, QByteArray(), Report);
+    const QString other = fake.script(u"other.mp4"_s, QByteArray(), Report);
+    // A file probed before, so that Refresh has something to repeat.
+    window.loadvideofile(other);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // Away from the report area, so that a click there would take it.
@@ -267,7 +272,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QCOMPARE(afterInput, beforeInput);
     // Nothing was kept for later: the run ended as if no input had come. The run's report also
     // replaced the text put there meanwhile, so the input came during the run.
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(fake.probedPaths(), (QStringList{other, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
     QCOMPARE(window.rememberedPath(), slow);
     QVERIFY(!QApplication::activePopupWidget());
@@ -326,28 +331,67 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
     QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
 }
 
-void TestMainWindow::refreshRepeatsTheLastPath()
+void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
 {
+    QTest::addColumn<bool>("loadFirst");
+    QTest::addColumn<bool>("toolStarts");
+    QTest::addColumn<bool>("repeats");
+
+    QTest::newRow("F5 first") << false << true << false;
+    QTest::newRow("F5 after a run whose tool did not start") << true << false << false;
+    QTest::newRow("F5 after a run") << true << true << true;
+}
+
+// Refresh repeats a file that was probed, never the remembered path's initial text: a file of
+// that name in the working folder is not probed.
+void TestMainWindow::refreshRepeatsOnlyAProbedFile()
+{
+    QFETCH(bool, loadFirst);
+    QFETCH(bool, toolStarts);
+    QFETCH(bool, repeats);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
-    QAction *refresh = action(window, u"Refresh1"_s);
-
-    // Before any run, Refresh probes the remembered path's initial text.
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), QStringList{u"Label1"_s});
-    QCOMPARE(reportArea(window)->toPlainText(), u"Label1\n\nLabel1: No such file or directory"_s);
-
+    const QString tool = fake.toolLink();
+    Tquorvelmain window(tool);
+    fake.script(u"Label1"_s, QByteArray(), "Input #0, an unrelated file");
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fake.path(QString())));
+    const auto restore = qScopeGuard([&workingFolder] { QDir::setCurrent(workingFolder); });
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(clip);
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), (QStringList{u"Label1"_s, clip, clip}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
+    QStringList probed;
+    if (loadFirst) {
+        if (!toolStarts)
+            QFile::remove(tool);
+        window.loadvideofile(clip);
+        fake.toolLink();
+        if (toolStarts)
+            probed << clip;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString shown = reportArea(window)->toPlainText();
+
+    QCOMPARE(action(window, u"Refresh1"_s)->isEnabled(), repeats);
+    press(Qt::Key_F5);
+    // File, Refresh from the keyboard: Alt+F, R.
+    press(Qt::ALT | Qt::Key_F);
+    QVERIFY(QApplication::activePopupWidget());
+    press(Qt::Key_R);
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+
+    if (repeats)
+        probed << clip << clip;
+    QCOMPARE(fake.probedPaths(), probed);
+    QCOMPARE(reportArea(window)->toPlainText(), repeats ? QString(clip + u"\n\n" + ReportCut) : shown);
 }
 
 void TestMainWindow::requestsDuringARunStartNothing()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
+    // A file probed before, so that Refresh has something to repeat.
+    const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
+    window.loadvideofile(first);
     window.show();
     bool dialogOpened = false;
     QTimer::singleShot(100, &window, [&] {
@@ -361,7 +405,7 @@ void TestMainWindow::requestsDuringARunStartNothing()
     window.loadvideofile(slow);
 
     QVERIFY(!dialogOpened);
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(fake.probedPaths(), (QStringList{first, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
 }
 

@@ -45,11 +45,12 @@ mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
 cp "$program" "$tmp/app/bin/quorvel"
 ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
 
-# Refresh before any other run probes the name "Label1", in the program's working folder. This
-# one prints its report at once and then waits ten minutes: the run lasts until the test kills it.
+# A file that prints its report at once and then waits ten minutes: the run lasts until the test
+# kills it.
 cd "$tmp/work"
-printf '%s\n' 'pause=600000' 'ffmpeg version 5.1.6' "Input #0, slow, from 'Label1':" '  Duration: N/A' \
-  'At least one output file must be specified' >Label1
+slow="$tmp/work/slow.mp4"
+printf '%s\n' 'pause=600000' 'ffmpeg version 5.1.6' "Input #0, slow, from 'slow.mp4':" '  Duration: N/A' \
+  'At least one output file must be specified' >"$slow"
 clip="$tmp/work/dropped clip.mp4"
 printf '%s\n' '' 'Input #0, dropped' '  Duration: N/A' >"$clip"
 
@@ -161,12 +162,11 @@ x11_step "the cursor over the menu bar: $idle_cursor"
 colour_before=$(look before) || x11_fail "cannot take a screenshot"
 x11_step "the middle of the report area: $colour_before"
 
-x11_step "F5: a run that lasts until the test ends it"
-x11_focus "$win" || x11_fail "focus"
-xdotool key --clearmodifiers F5
+x11_step "Load File: a run that lasts until the test ends it"
+x11_load_file "$win" "$slow" || x11_fail "Load File"
 x11__now; end=$((x11_now + 20000000))
 until tool_pid=$(tool_now) && [[ -n $tool_pid ]]; do
-  x11__before_deadline "$end" || x11_fail "F5 started no run"
+  x11__before_deadline "$end" || x11_fail "Load File started no run"
   sleep 0.1
 done
 
@@ -192,12 +192,12 @@ x11_step "the drop was refused"
 
 x11_step "ending the run (the tool ends)"
 kill -KILL "$tool_pid"
-x11_wait_text "$win" $'Label1\n\n slow, from \'Label1\':' "$tmp/report" ||
+x11_wait_text "$win" "$slow"$'\n\n slow, from \'slow.mp4\':' "$tmp/report" ||
   x11_fail "the report area does not show the run's report"
 sleep 1 # a run that the keys or the drop had started, or left for later, would have begun by now
-# Another run of Label1 would still be waiting; one of the dropped clip would show its report.
+# Another run of the slow file would still be waiting; one of the dropped clip would show its report.
 [[ -z $(tool_now) ]] || x11_fail "the tool runs again: the input during the run started something"
-x11_wait_text "$win" $'Label1\n\n slow, from \'Label1\':' "$tmp/report" 1 ||
+x11_wait_text "$win" "$slow"$'\n\n slow, from \'slow.mp4\':' "$tmp/report" 1 ||
   x11_fail "the report changed: the input during the run started something"
 wait_cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y)) is_idle_cursor >/dev/null ||
   x11_fail "after the run the cursor over the menu bar is not the one from before"
