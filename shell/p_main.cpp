@@ -12,6 +12,7 @@
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
+#include "reportzoom.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     setCentralWidget(PageControl1);
 
     createMenus();
+    new ReportZoom(memo_main, this);
     FormCreate();
     about = new Tabout(this);
     // The size is the window's outer size, its frame included, and it opens centred on the

@@ -126,6 +126,37 @@ QString copiedWithKeys()
     return QGuiApplication::clipboard()->text();
 }
 
+// The height in pixels of the letters painted in the report area: the rows that hold any pixel
+// other than the background's. The focus goes elsewhere first, so that no text cursor shows.
+int paintedTextHeight(const Tquorvelmain &window)
+{
+    window.findChild<QTabBar *>()->setFocus();
+    QWidget *viewport = reportArea(window)->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *viewport = reportArea(window)->viewport();
+    const QPointF at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * WheelStep), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> shown = QApplication::topLevelWidgets();
@@ -160,6 +191,8 @@ private slots:
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
     void aboutOpensTheBoxModally();
+    void zoomChangesTheReportTextSize_data();
+    void zoomChangesTheReportTextSize();
 };
 
 void TestMainWindow::startsCentredWithItsMenus()
@@ -614,6 +647,72 @@ void TestMainWindow::aboutOpensTheBoxModally()
 
     QCOMPARE(openedTitle, u"About"_s);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::zoomChangesTheReportTextSize_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<int>("change");
+
+    const auto keys = [](const QList<QKeyCombination> &combinations) {
+        return Input([combinations](Tquorvelmain &, const FakeProbeFixture &) {
+            for (const QKeyCombination key : combinations)
+                press(key);
+        });
+    };
+    const auto wheel = [](int notches, Qt::KeyboardModifiers modifiers) {
+        return Input([notches, modifiers](const Tquorvelmain &window, const FakeProbeFixture &) {
+            turnWheel(window, notches, modifiers);
+        });
+    };
+    QTest::newRow("Ctrl++") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus}) << 1;
+    QTest::newRow("Ctrl+=") << keys({Qt::CTRL | Qt::Key_Equal, Qt::CTRL | Qt::Key_Equal}) << 1;
+    QTest::newRow("Ctrl and the keypad's +") << keys({QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus),
+                                                      QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)})
+                                             << 1;
+    QTest::newRow("Ctrl+-") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Minus}) << -1;
+    QTest::newRow("Ctrl+wheel away") << wheel(2, Qt::ControlModifier) << 1;
+    QTest::newRow("Ctrl+wheel back") << wheel(-2, Qt::ControlModifier) << -1;
+    QTest::newRow("wheel without Ctrl") << wheel(2, Qt::NoModifier) << 0;
+    QTest::newRow("Ctrl++, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_0})
+                                         << 0;
+    QTest::newRow("Ctrl+-, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) << 0;
+}
+
+// What a person sees: the letters painted in the report area grow, shrink or come back.
+void TestMainWindow::zoomChangesTheReportTextSize()
+{
+    QFETCH(Input, input);
+    QFETCH(int, change);
+    FakeProbeFixture fake;
+    const QString text = u"HHHH HHHH"_s;
+    int startHeight = 0;
+    {
+        Tquorvelmain window(fake.toolPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reportArea(window)->setPlainText(text);
+        startHeight = paintedTextHeight(window);
+        QVERIFY(startHeight > 0);
+
+        reportArea(window)->setFocus();
+        input(window, fake);
+        const int height = paintedTextHeight(window);
+        qInfo("letters %d pixels high, %d before (%d pt)", height, startHeight, reportArea(window)->font().pointSize());
+        if (change > 0)
+            QVERIFY2(height > startHeight, qPrintable(QString::number(height)));
+        else if (change < 0)
+            QVERIFY2(height < startHeight, qPrintable(QString::number(height)));
+        else
+            QCOMPARE(height, startHeight);
+    }
+
+    // Nothing is kept: the next window starts at the size the report area always starts with.
+    Tquorvelmain next(fake.toolPath());
+    next.show();
+    QVERIFY(QTest::qWaitForWindowActive(&next));
+    reportArea(next)->setPlainText(text);
+    QCOMPARE(paintedTextHeight(next), startHeight);
 }
 
 QTEST_MAIN(TestMainWindow)
