@@ -7,6 +7,7 @@
 #include "framedplacement.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
+#include "menutitleaccessible.h"
 #include "p_about.h"
 #include "proberun.h"
 #include "reportcut.h"
@@ -98,6 +99,7 @@ void Tquorvelmain::createMenus()
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
 
     // The captions keep their spaces; a screen reader gets plain names.
+    installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
