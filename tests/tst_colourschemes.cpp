@@ -46,6 +46,23 @@ double paintedContrast(const QImage &piece)
     return best;
 }
 
+// The colour that covers most of an image.
+QRgb commonest(const QList<QRgb> &pixels)
+{
+    QHash<QRgb, int> counts;
+    for (const QRgb pixel : pixels)
+        ++counts[pixel];
+    QRgb found = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            found = it.key();
+        }
+    }
+    return found;
+}
+
 QImage grabbed(QWidget *widget, const QRect &area)
 {
     return widget->grab(area).toImage();
@@ -102,6 +119,8 @@ private slots:
     void cleanup();
     void everyTextReads_data();
     void everyTextReads();
+    void linkFocusFrameStandsOut_data();
+    void linkFocusFrameStandsOut();
 };
 
 void TestColourSchemes::cleanup()
@@ -162,6 +181,57 @@ void TestColourSchemes::everyTextReads()
         if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
             qInfo("%s: %.2f", qPrintable(text), contrast);
     }
+}
+
+void TestColourSchemes::linkFocusFrameStandsOut_data()
+{
+    QTest::addColumn<QPalette>("scheme");
+    QTest::addColumn<QString>("link");
+
+    const QList<std::pair<const char *, QPalette>> schemes{
+        {"default", QApplication::style()->standardPalette()}, {"dark", darkScheme()},
+        {"high contrast", highContrastScheme()}};
+    for (const auto &[name, scheme] : schemes) {
+        QTest::addRow("%s, web address", name) << scheme << u"Label5"_s;
+        QTest::addRow("%s, e-mail address", name) << scheme << u"Label2"_s;
+    }
+}
+
+// The frame that shows which link has the focus: the pixels that change when the link takes the
+// focus, against the box's background around the link. Non-text marks need 3 : 1 (WCAG 2).
+void TestColourSchemes::linkFocusFrameStandsOut()
+{
+    QFETCH(QPalette, scheme);
+    QFETCH(QString, link);
+    QApplication::setPalette(scheme);
+    constexpr double MinimumMarkContrast = 3;
+
+    Tabout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto *label = box.findChild<QLabel *>(link);
+    QVERIFY(label);
+    // The link with a little of the box around it.
+    const QRect area = label->geometry().adjusted(-2, -2, 2, 2);
+    const QImage unfocused = grabbed(&box, area);
+    label->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(label->hasFocus());
+    const QImage focused = grabbed(&box, area);
+
+    QList<QRgb> around;
+    QList<QRgb> frame;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            around.append(unfocused.pixel(x, y));
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                frame.append(focused.pixel(x, y));
+        }
+    }
+    QVERIFY2(!frame.isEmpty(), "the focus shows nowhere");
+    const double contrast = contrastRatio(QColor(commonest(frame)), QColor(commonest(around)));
+    if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
+        qInfo("focus frame: %.2f", contrast);
+    QVERIFY2(contrast >= MinimumMarkContrast, qPrintable(u"the focus frame has a contrast of %1 : 1"_s.arg(contrast, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestColourSchemes)
