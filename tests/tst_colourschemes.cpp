@@ -22,36 +22,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The contrast of a piece of painted text: the colour that covers most of the piece is its
-// background, and the painted colour that stands out most from it is the text's (the middle of a
-// stroke, where smoothing leaves the text's own colour).
-double paintedContrast(const QImage &piece)
+// How many pixels of each colour an image has.
+QHash<QRgb, int> colourCounts(const QImage &image)
 {
     QHash<QRgb, int> counts;
-    for (int y = 0; y < piece.height(); ++y) {
-        for (int x = 0; x < piece.width(); ++x)
-            ++counts[piece.pixel(x, y)];
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
     }
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
-    return best;
+    return counts;
 }
 
-// The colour that covers most of an image.
-QRgb commonest(const QList<QRgb> &pixels)
+// The colour that covers most pixels.
+QRgb commonest(const QHash<QRgb, int> &counts)
 {
-    QHash<QRgb, int> counts;
-    for (const QRgb pixel : pixels)
-        ++counts[pixel];
     QRgb found = 0;
     int most = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -61,6 +45,19 @@ QRgb commonest(const QList<QRgb> &pixels)
         }
     }
     return found;
+}
+
+// The contrast of a piece of painted text: the colour that covers most of the piece is its
+// background, and the painted colour that stands out most from it is the text's (the middle of a
+// stroke, where smoothing leaves the text's own colour).
+double paintedContrast(const QImage &piece)
+{
+    const QHash<QRgb, int> counts = colourCounts(piece);
+    const QColor background(commonest(counts));
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrastRatio(QColor(it.key()), background));
+    return best;
 }
 
 QImage grabbed(QWidget *widget, const QRect &area)
@@ -218,17 +215,15 @@ void TestColourSchemes::linkFocusFrameStandsOut()
     QTRY_VERIFY(label->hasFocus());
     const QImage focused = grabbed(&box, area);
 
-    QList<QRgb> around;
-    QList<QRgb> frame;
+    QHash<QRgb, int> frame;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x) {
-            around.append(unfocused.pixel(x, y));
             if (focused.pixel(x, y) != unfocused.pixel(x, y))
-                frame.append(focused.pixel(x, y));
+                ++frame[focused.pixel(x, y)];
         }
     }
     QVERIFY2(!frame.isEmpty(), "the focus shows nowhere");
-    const double contrast = contrastRatio(QColor(commonest(frame)), QColor(commonest(around)));
+    const double contrast = contrastRatio(QColor(commonest(frame)), QColor(commonest(colourCounts(unfocused))));
     if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
         qInfo("focus frame: %.2f", contrast);
     QVERIFY2(contrast >= MinimumMarkContrast, qPrintable(u"the focus frame has a contrast of %1 : 1"_s.arg(contrast, 0, 'f', 2)));
