@@ -197,7 +197,8 @@ private slots:
 
 void TestMainWindow::startsCentredWithItsMenus()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -485,8 +486,9 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
 
     action(window, u"loadvideo"_s)->trigger();
 
+    // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
-    QCOMPARE(fake.probedPaths(), QStringList{missing});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), QString(missing + u"\n\n" + missing + u": No such file or directory"));
 }
 
@@ -539,7 +541,11 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QTimer::singleShot(200, &window, &QWidget::close);
+    bool bothRan = false;
+    QTimer::singleShot(200, &window, [&] {
+        bothRan = fake.waitUntilRunning(2);
+        window.close();
+    });
     QElapsedTimer timer;
     timer.start();
 
@@ -548,13 +554,13 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
     QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial"));
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
-    QCOMPARE(fake.recordedArguments().size(), 1);
+    QCOMPARE(fake.probedPaths().size(), 1);
 }
 
 void TestMainWindow::keysReachTheReport_data()
@@ -633,7 +639,8 @@ void TestMainWindow::tabLeavesTheReport()
 
 void TestMainWindow::aboutOpensTheBoxModally()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QString openedTitle;
     QTimer::singleShot(10, &window, [&openedTitle] {

@@ -15,6 +15,7 @@
 //   child          start a child of its own that ignores SIGTERM and never ends
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
+//   arguments      first print its arguments, each in hexadecimal after a space ("arguments: ...")
 //   attempt=ACT    first try what a tool taken over by a crafted file would do, and print
 //                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
 //                  beside FILE: "victim.txt" exists, the other names are new. ACT is one of
@@ -27,17 +28,13 @@
 //   port=N         the loopback port for tcp and udp
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
-// Environment: FAKEPROBE_LOG holds the id of a shared-memory log (see fakeprobelog.h) to which
-// each run adds its arguments, and the process id of the tool and of every process it starts.
-
-#include "fakeprobelog.h"
+// The tool keeps no record of its own: the tests watch what it opens and its processes.
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <netinet/in.h>
-#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -58,28 +55,6 @@
 #include <string>
 
 namespace {
-
-FakeProbeLog::Segment *logSegment()
-{
-    static FakeProbeLog::Segment *const segment = [] {
-        const char *id = std::getenv(FakeProbeLog::Variable);
-        void *address = id ? ::shmat(std::atoi(id), nullptr, 0) : nullptr;
-        return address && reinterpret_cast<std::intptr_t>(address) != -1 ? static_cast<FakeProbeLog::Segment *>(address)
-                                                                         : nullptr;
-    }();
-    return segment;
-}
-
-void record(FakeProbeLog::Kind kind, const std::string &payload)
-{
-    if (FakeProbeLog::Segment *segment = logSegment())
-        FakeProbeLog::append(*segment, kind, payload.data(), payload.size());
-}
-
-void recordPid(pid_t pid)
-{
-    record(FakeProbeLog::Kind::Pid, std::to_string(pid));
-}
 
 void writeAll(int fd, const char *data, size_t size)
 {
@@ -117,6 +92,7 @@ struct Directives
     bool ignoreTerm = false;
     bool child = false;
     bool inherited = false;
+    bool arguments = false;
     std::string attempt;
     int port = 0;
 };
@@ -162,6 +138,20 @@ public:
 private:
     int m_fd;
 };
+
+std::string describeArguments(int argc, char *argv[])
+{
+    std::string text = "arguments:";
+    for (int i = 1; i < argc; ++i) {
+        text += ' ';
+        for (const unsigned char byte : std::string(argv[i])) {
+            constexpr const char *Digits = "0123456789abcdef";
+            text += Digits[byte >> 4];
+            text += Digits[byte & 15];
+        }
+    }
+    return text + '\n';
+}
 
 std::string outcome(bool succeeded)
 {
@@ -283,6 +273,8 @@ Directives parse(const std::string &line)
             d.child = true;
         else if (name == "inherited")
             d.inherited = true;
+        else if (name == "arguments")
+            d.arguments = true;
         else if (name == "attempt")
             d.attempt = word.substr(eq + 1);
         else if (name == "port")
@@ -295,12 +287,6 @@ Directives parse(const std::string &line)
 
 int main(int argc, char *argv[])
 {
-    recordPid(::getpid());
-    std::string args;
-    for (int i = 1; i < argc; ++i)
-        args += std::string(argv[i]) + '\0';
-    record(FakeProbeLog::Kind::Arguments, args);
-
     if (argc != 3 || std::strcmp(argv[1], "-i") != 0) {
         std::fputs("usage: fakeprobe -i FILE\n", stderr);
         return 2;
@@ -319,13 +305,9 @@ int main(int argc, char *argv[])
 
     if (d.ignoreTerm)
         ::signal(SIGTERM, SIG_IGN);
-    if (d.child) {
-        if (const pid_t pid = ::fork(); pid == 0) {
-            ::signal(SIGTERM, SIG_IGN);
-            sleepForever();
-        } else {
-            recordPid(pid);
-        }
+    if (d.child && ::fork() == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        sleepForever();
     }
 
     std::string all;
@@ -333,6 +315,8 @@ int main(int argc, char *argv[])
         all = d.attempt + ": " + attempt(d.attempt, argv[2], d.port) + '\n';
     if (d.inherited)
         all = describeInheritance();
+    if (d.arguments)
+        all = describeArguments(argc, argv) + all;
     for (long i = 0; i < d.repeat; ++i)
         all += text;
     const size_t chunk = d.chunk > 0 ? d.chunk : std::max<size_t>(all.size(), 1);
@@ -348,13 +332,9 @@ int main(int argc, char *argv[])
     if (d.crash)
         ::kill(::getpid(), SIGKILL);
     if (d.grandchild) {
-        if (const pid_t pid = ::fork(); pid == 0) {
+        if (::fork() == 0)
             sleepMs(d.lingerMs);
-            return 0;
-        } else {
-            recordPid(pid);
-            return 0;
-        }
+        return 0;
     }
     if (d.closeOutput) {
         ::close(1);
