@@ -32,7 +32,7 @@ public:
     { }
 
     bool isValid() const override { return m_bar && m_action; }
-    QObject *object() const override { return m_action; }
+    QObject *object() const override { return m_action.data(); }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_bar); }
     int childCount() const override { return m_action->menu() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
@@ -48,10 +48,7 @@ public:
         QAccessibleInterface *menu = child(0);
         return menu && menu->rect().contains(x, y) ? menu : nullptr;
     }
-    QRect rect() const override
-    {
-        return m_bar->actionGeometry(m_action).translated(m_bar->mapToGlobal(QPoint(0, 0)));
-    }
+    QRect rect() const override { return m_bar->actionGeometry(m_action).translated(m_bar->mapToGlobal(QPoint(0, 0))); }
     QAccessible::Role role() const override { return QAccessible::MenuItem; }
     QAccessible::State state() const override
     {

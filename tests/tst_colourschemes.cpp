@@ -185,9 +185,9 @@ void TestColourSchemes::linkFocusFrameStandsOut_data()
     QTest::addColumn<QPalette>("scheme");
     QTest::addColumn<QString>("link");
 
-    const QList<std::pair<const char *, QPalette>> schemes{
-        {"default", QApplication::style()->standardPalette()}, {"dark", darkScheme()},
-        {"high contrast", highContrastScheme()}};
+    const QList<std::pair<const char *, QPalette>> schemes{{"default", QApplication::style()->standardPalette()},
+                                                           {"dark", darkScheme()},
+                                                           {"high contrast", highContrastScheme()}};
     for (const auto &[name, scheme] : schemes) {
         QTest::addRow("%s, web address", name) << scheme << u"Label5"_s;
         QTest::addRow("%s, e-mail address", name) << scheme << u"Label2"_s;
@@ -226,7 +226,8 @@ void TestColourSchemes::linkFocusFrameStandsOut()
     const double contrast = contrastRatio(QColor(commonest(frame)), QColor(commonest(colourCounts(unfocused))));
     if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
         qInfo("focus frame: %.2f", contrast);
-    QVERIFY2(contrast >= MinimumMarkContrast, qPrintable(u"the focus frame has a contrast of %1 : 1"_s.arg(contrast, 0, 'f', 2)));
+    QVERIFY2(contrast >= MinimumMarkContrast,
+             qPrintable(u"the focus frame has a contrast of %1 : 1"_s.arg(contrast, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestColourSchemes)

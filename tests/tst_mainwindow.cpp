@@ -152,8 +152,8 @@ void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers mo
 {
     QWidget *viewport = reportArea(window)->viewport();
     const QPointF at = viewport->rect().center();
-    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * WheelStep), Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * WheelStep), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
 }
 
@@ -674,14 +674,16 @@ void TestMainWindow::zoomChangesTheReportTextSize_data()
     };
     QTest::newRow("Ctrl++") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus}) << 1;
     QTest::newRow("Ctrl+=") << keys({Qt::CTRL | Qt::Key_Equal, Qt::CTRL | Qt::Key_Equal}) << 1;
-    QTest::newRow("Ctrl and the keypad's +") << keys({QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus),
-                                                      QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)})
-                                             << 1;
+    QTest::newRow("Ctrl and the keypad's +")
+        << keys({QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus),
+                 QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)})
+        << 1;
     QTest::newRow("Ctrl+-") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Minus}) << -1;
     QTest::newRow("Ctrl+wheel away") << wheel(2, Qt::ControlModifier) << 1;
     QTest::newRow("Ctrl+wheel back") << wheel(-2, Qt::ControlModifier) << -1;
     QTest::newRow("wheel without Ctrl") << wheel(2, Qt::NoModifier) << 0;
-    QTest::newRow("Ctrl++, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_0})
+    QTest::newRow("Ctrl++, then Ctrl+0") << keys(
+        {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_0})
                                          << 0;
     QTest::newRow("Ctrl+-, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) << 0;
 }
