@@ -1,4 +1,5 @@
 #include "p_main.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(u":/icons/quorvel.png"_s));
 
     Tquorvelmain quorvelmain;
+    const TerminationSignals endOnSignal;
     quorvelmain.show();
     return app.exec();
 }
