@@ -139,7 +139,7 @@ private:
     int m_fd;
 };
 
-std::string describeArguments(int argc, char *argv[])
+std::string describeArguments(int argc, char **argv)
 {
     std::string text = "arguments:";
     for (int i = 1; i < argc; ++i) {
