@@ -3,15 +3,17 @@
 #include "accesskeys.h"
 #include "busywindowguard.h"
 #include "commanderrors.h"
-#include "freedmemory.h"
 #include "framedplacement.h"
+#include "freedmemory.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
+#include "menutitleaccessible.h"
 #include "p_about.h"
 #include "proberun.h"
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
+#include "reportzoom.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -101,6 +103,7 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     setCentralWidget(PageControl1);
 
     createMenus();
+    new ReportZoom(memo_main, this);
     FormCreate();
     about = new Tabout(this);
     // The size is the window's outer size, its frame included, and it opens centred on the
@@ -125,11 +128,15 @@ void Tquorvelmain::createMenus()
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
 
     // The captions keep their spaces; a screen reader gets plain names.
+    installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
     addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
-    addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click)->setShortcut(Qt::Key_F5);
+    Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
+    Refresh1->setShortcut(Qt::Key_F5);
+    // Until a file has been probed there is nothing to probe again.
+    Refresh1->setEnabled(false);
     File1->addSeparator();
     addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
 
@@ -239,6 +246,7 @@ bool Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
         memo_main->setWordWrapMode(reportWrapMode(text));
         showReportText(memo_main, text);
         Label1 = path;
+        Refresh1->setEnabled(true);
     }
     // The output's bytes are gone with the run, and the report it replaced with the text: once
     // either was large, the memory goes back to the system rather than staying with the program.
@@ -265,10 +273,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     // Other drags, text for one, keep the report area's own handling.
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
         return false;
+    const auto isMediaFile = [](const QUrl &url) { return url.isLocalFile() && IsMediaFileName(url.toLocalFile()); };
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
-    // files: such a drag is refused, as is any drag while a run is in progress.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess) {
+    // files: such a drag is refused, as is any drag while a run is in progress and one that holds
+    // no media file, so that the pointer promises no drop that would do nothing.
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess
+        || std::none_of(urls.begin(), urls.end(), isMediaFile)) {
         drag->ignore();
         return true;
     }
@@ -278,7 +289,7 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
         return true;
     QStringList files;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))
+        if (isMediaFile(url))
             files.append(url.toLocalFile());
     }
     try {

@@ -57,6 +57,7 @@ private:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QPlainTextEdit *memo_main = nullptr;
+    QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -182,6 +183,37 @@ QString copiedWithKeys()
     return QGuiApplication::clipboard()->text();
 }
 
+// The height in pixels of the letters painted in the report area: the rows that hold any pixel
+// other than the background's. The focus goes elsewhere first, so that no text cursor shows.
+int paintedTextHeight(const Tquorvelmain &window)
+{
+    window.findChild<QTabBar *>()->setFocus();
+    QWidget *viewport = reportArea(window)->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *viewport = reportArea(window)->viewport();
+    const QPointF at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * WheelStep), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> shown = QApplication::topLevelWidgets();
@@ -209,7 +241,8 @@ private slots:
     void dialogsOfTheWindowTakeInputDuringARun();
     void toolThatCannotStartChangesNothing_data();
     void toolThatCannotStartChangesNothing();
-    void refreshRepeatsTheLastPath();
+    void refreshRepeatsOnlyAProbedFile_data();
+    void refreshRepeatsOnlyAProbedFile();
     void requestsDuringARunStartNothing();
     void loadFileProbesEachChosenFileInOrder();
     void typedNameOfAMissingFileIsProbed();
@@ -222,6 +255,8 @@ private slots:
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
     void aboutOpensTheBoxModally();
+    void zoomChangesTheReportTextSize_data();
+    void zoomChangesTheReportTextSize();
 };
 
 void TestMainWindow::startsCentredWithItsMenus()
@@ -307,7 +342,9 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     // The tool waits after printing; Esc ends the run. Should the input never come, the tool still
     // ends in time for the test to fail rather than hang.
     const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
-    fake.script(u"other.mp4"_s, QByteArray(), Report);
+    const QString other = fake.script(u"other.mp4"_s, QByteArray(), Report);
+    // A file probed before, so that Refresh has something to repeat.
+    window.loadvideofile(other);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // Away from the report area, so that a click there would take it.
@@ -340,7 +377,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QVERIFY(window.isEnabled());
     QCOMPARE(afterInput, beforeInput);
     // Nothing was kept for later: the run ended as Esc ended it, and nothing else started.
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(fake.probedPaths(), (QStringList{other, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut + StoppedNotice));
     QCOMPARE(window.rememberedPath(), slow);
     QVERIFY(!QApplication::activePopupWidget());
@@ -433,29 +470,67 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
     QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
 }
 
-void TestMainWindow::refreshRepeatsTheLastPath()
+void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
 {
+    QTest::addColumn<bool>("loadFirst");
+    QTest::addColumn<bool>("toolStarts");
+    QTest::addColumn<bool>("repeats");
+
+    QTest::newRow("F5 first") << false << true << false;
+    QTest::newRow("F5 after a run whose tool did not start") << true << false << false;
+    QTest::newRow("F5 after a run") << true << true << true;
+}
+
+// Refresh repeats a file that was probed, never the remembered path's initial text: a file of
+// that name in the working folder is not probed.
+void TestMainWindow::refreshRepeatsOnlyAProbedFile()
+{
+    QFETCH(bool, loadFirst);
+    QFETCH(bool, toolStarts);
+    QFETCH(bool, repeats);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
-    QAction *refresh = action(window, u"Refresh1"_s);
-
-    // Before any run, Refresh probes the remembered path's initial text. No such file exists: the
-    // tool opens nothing, and names the path in its answer.
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), QStringList{QString()});
-    QCOMPARE(reportArea(window)->toPlainText(), u"Label1\n\nLabel1: No such file or directory"_s);
-
+    const QString tool = fake.toolLink();
+    Tquorvelmain window(tool);
+    fake.script(u"Label1"_s, QByteArray(), "Input #0, an unrelated file");
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fake.path(QString())));
+    const auto restore = qScopeGuard([&workingFolder] { QDir::setCurrent(workingFolder); });
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(clip);
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), (QStringList{QString(), clip, clip}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
+    QStringList probed;
+    if (loadFirst) {
+        if (!toolStarts)
+            QFile::remove(tool);
+        window.loadvideofile(clip);
+        fake.toolLink();
+        if (toolStarts)
+            probed << clip;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString shown = reportArea(window)->toPlainText();
+
+    QCOMPARE(action(window, u"Refresh1"_s)->isEnabled(), repeats);
+    press(Qt::Key_F5);
+    // File, Refresh from the keyboard: Alt+F, R.
+    press(Qt::ALT | Qt::Key_F);
+    QVERIFY(QApplication::activePopupWidget());
+    press(Qt::Key_R);
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+
+    if (repeats)
+        probed << clip << clip;
+    QCOMPARE(fake.probedPaths(), probed);
+    QCOMPARE(reportArea(window)->toPlainText(), repeats ? QString(clip + u"\n\n" + ReportCut) : shown);
 }
 
 void TestMainWindow::requestsDuringARunStartNothing()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
+    // A file probed before, so that Refresh has something to repeat.
+    const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
+    window.loadvideofile(first);
     window.show();
     bool dialogOpened = false;
     bool toolRanAfterRequests = false;
@@ -474,7 +549,7 @@ void TestMainWindow::requestsDuringARunStartNothing()
 
     QVERIFY(toolRanAfterRequests);
     QVERIFY(!dialogOpened);
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(fake.probedPaths(), (QStringList{first, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
 }
 
@@ -762,6 +837,74 @@ void TestMainWindow::aboutOpensTheBoxModally()
 
     QCOMPARE(openedTitle, u"About"_s);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::zoomChangesTheReportTextSize_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<int>("change");
+
+    const auto keys = [](const QList<QKeyCombination> &combinations) {
+        return Input([combinations](Tquorvelmain &, const FakeProbeFixture &) {
+            for (const QKeyCombination key : combinations)
+                press(key);
+        });
+    };
+    const auto wheel = [](int notches, Qt::KeyboardModifiers modifiers) {
+        return Input([notches, modifiers](const Tquorvelmain &window, const FakeProbeFixture &) {
+            turnWheel(window, notches, modifiers);
+        });
+    };
+    QTest::newRow("Ctrl++") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus}) << 1;
+    QTest::newRow("Ctrl+=") << keys({Qt::CTRL | Qt::Key_Equal, Qt::CTRL | Qt::Key_Equal}) << 1;
+    QTest::newRow("Ctrl and the keypad's +")
+        << keys({QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus),
+                 QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)})
+        << 1;
+    QTest::newRow("Ctrl+-") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Minus}) << -1;
+    QTest::newRow("Ctrl+wheel away") << wheel(2, Qt::ControlModifier) << 1;
+    QTest::newRow("Ctrl+wheel back") << wheel(-2, Qt::ControlModifier) << -1;
+    QTest::newRow("wheel without Ctrl") << wheel(2, Qt::NoModifier) << 0;
+    QTest::newRow("Ctrl++, then Ctrl+0") << keys(
+        {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_0})
+                                         << 0;
+    QTest::newRow("Ctrl+-, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) << 0;
+}
+
+// What a person sees: the letters painted in the report area grow, shrink or come back.
+void TestMainWindow::zoomChangesTheReportTextSize()
+{
+    QFETCH(Input, input);
+    QFETCH(int, change);
+    FakeProbeFixture fake;
+    const QString text = u"HHHH HHHH"_s;
+    int startHeight = 0;
+    {
+        Tquorvelmain window(fake.toolPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reportArea(window)->setPlainText(text);
+        startHeight = paintedTextHeight(window);
+        QVERIFY(startHeight > 0);
+
+        reportArea(window)->setFocus();
+        input(window, fake);
+        const int height = paintedTextHeight(window);
+        qInfo("letters %d pixels high, %d before (%d pt)", height, startHeight, reportArea(window)->font().pointSize());
+        if (change > 0)
+            QVERIFY2(height > startHeight, qPrintable(QString::number(height)));
+        else if (change < 0)
+            QVERIFY2(height < startHeight, qPrintable(QString::number(height)));
+        else
+            QCOMPARE(height, startHeight);
+    }
+
+    // Nothing is kept: the next window starts at the size the report area always starts with.
+    Tquorvelmain next(fake.toolPath());
+    next.show();
+    QVERIFY(QTest::qWaitForWindowActive(&next));
+    reportArea(next)->setPlainText(text);
+    QCOMPARE(paintedTextHeight(next), startHeight);
 }
 
 QTEST_MAIN(TestMainWindow)
