@@ -449,7 +449,7 @@ void TestConfinement::refusesReachingOutTheTool()
     rlimit ownLimit{};
     QCOMPARE(::prlimit(0, RLIMIT_MSGQUEUE, nullptr, &ownLimit), 0);
     const auto restoreOwnLimit = qScopeGuard([&ownLimit] { ::prlimit(0, RLIMIT_MSGQUEUE, &ownLimit, nullptr); });
-    const pid_t victimPid = pid_t(victim.processId());
+    const auto victimPid = pid_t(victim.processId());
     const pid_t limited = target == Target::Ourselves ? pid_t(QCoreApplication::applicationPid()) : victimPid;
     bool lockSeen = false;
     QString report;
@@ -702,7 +702,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     TestConfinement test;
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_confinement.moc"

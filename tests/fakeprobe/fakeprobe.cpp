@@ -167,7 +167,7 @@ private:
     int m_fd;
 };
 
-std::string describeArguments(int argc, char *argv[])
+std::string describeArguments(int argc, char **argv)
 {
     std::string text = "arguments:";
     for (int i = 1; i < argc; ++i) {
@@ -224,7 +224,7 @@ std::string escape(bool group)
 // Acts on another process, a terminal, shared state or memory; "unknown" for an act of another kind.
 std::string reachOut(const std::string &act, const std::string &target, const std::string &victim)
 {
-    const pid_t pid = pid_t(std::atol(target.c_str()));
+    const auto pid = pid_t(std::atol(target.c_str()));
     if (act == "type-terminal") {
         const Descriptor fd(::open("/dev/tty", O_RDONLY | O_CLOEXEC));
         bool typed = fd.get() >= 0;

@@ -112,7 +112,7 @@ void FakeProbeFixture::watch(const QString &folder) const
 
 void FakeProbeFixture::readEvents() const
 {
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    alignas(inotify_event) std::array<char, std::size_t(64) * 1024> buffer;
     for (ssize_t size; (size = ::read(m_watcher, buffer.data(), buffer.size())) > 0;) {
         for (ssize_t at = 0; at < size;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer.data() + at);
