@@ -239,6 +239,25 @@ bool isLocked(const QString &path)
     return readFile(u"/proc/locks"_s).contains(inode);
 }
 
+// Waits for the fake tool itself to run (not a process that is still on its way to starting it),
+// within a generous bound; its process id, or 0.
+qint64 waitForTool(const FakeProbeFixture &fake)
+{
+    const QByteArray command = QFile::encodeName(fake.toolPath()) + '\0';
+    qint64 pid = 0;
+    const bool started = QTest::qWaitFor(
+        [&] {
+            const QList<qint64> running = fake.runningProcesses();
+            const auto tool = std::find_if(running.begin(), running.end(), [&](qint64 candidate) {
+                return readFile(u"/proc/"_s + QString::number(candidate) + u"/cmdline"_s).startsWith(command);
+            });
+            pid = tool == running.end() ? 0 : *tool;
+            return pid != 0;
+        },
+        10000);
+    return started ? pid : 0;
+}
+
 } // namespace
 
 class TestConfinement : public QObject
@@ -252,6 +271,7 @@ private slots:
     void refusesReachingOutTheTool_data();
     void refusesReachingOutTheTool();
     void noTerminalToTypeInto();
+    void toolEndsWithTheProgram();
     void mediaFolderRule_data();
     void mediaFolderRule();
     void realReportIsUnchanged_data();
@@ -547,19 +567,8 @@ void TestConfinement::noTerminalToTypeInto()
     QCOMPARE(::fstat(tty, &terminalStatus), 0);
     // The controlling terminal of the tool while it runs, as /proc shows it: 0 for none.
     const auto toolTerminal = [&fake] {
-        const QByteArray command = QFile::encodeName(fake.toolPath()) + '\0';
-        qint64 pid = 0;
-        const bool started = QTest::qWaitFor(
-            [&] {
-                const QList<qint64> running = fake.runningProcesses();
-                const auto tool = std::find_if(running.begin(), running.end(), [&](qint64 candidate) {
-                    return readFile(u"/proc/"_s + QString::number(candidate) + u"/cmdline"_s).startsWith(command);
-                });
-                pid = tool == running.end() ? 0 : *tool;
-                return pid != 0;
-            },
-            10000);
-        if (!started)
+        const qint64 pid = waitForTool(fake);
+        if (pid == 0)
             return qint64(-1);
         const QByteArray stat = readFile(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
         return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(4).toLongLong();
@@ -588,6 +597,30 @@ void TestConfinement::noTerminalToTypeInto()
     if (!answer.startsWith("type-terminal: done"))
         QSKIP(qPrintable(u"This kernel refuses TIOCSTI to every program: "_s + QString::fromLatin1(answer)));
     QTRY_COMPARE(terminal.waitingInput(), 5);
+}
+
+void TestConfinement::toolEndsWithTheProgram()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "ignore-term hang", "Input #0, partial");
+
+    // A program killed during a run, which has no chance to end the tool itself.
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(ConfinedRunSwitch), fake.toolPath(), media});
+    QVERIFY(waitForTool(fake) != 0);
+    runner.kill();
+    QVERIFY(runner.waitForFinished());
+    QVERIFY(fake.waitUntilNoneRunning());
+
+    // A tool that was not told to end with the program that started it runs on.
+    QProcess starter;
+    starter.start(u"sh"_s, {u"-c"_s, u"\"$0\" -i \"$1\" & wait"_s, fake.toolPath(), media});
+    QVERIFY(waitForTool(fake) != 0);
+    starter.kill();
+    QVERIFY(starter.waitForFinished());
+    QTest::qWait(500);
+    QCOMPARE(fake.runningProcesses().size(), 1);
 }
 
 void TestConfinement::mediaFolderRule_data()
