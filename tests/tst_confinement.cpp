@@ -123,7 +123,7 @@ QString confinedRun(const QString &tool, const QString &media)
 enum class Trace { Disk, Listener, None };
 
 // What the act aims at.
-enum class Target { None, Victim, Ourselves, Terminal, KeyInHome, Sibling, QueueName, KeyName };
+enum class Target { None, Victim, Ourselves, Terminal, KeyInHome, Sibling, SegmentKey, QueueName, KeyName };
 
 // Where another program sees what the act did, read from outside the tool.
 enum class Effect {
@@ -144,7 +144,6 @@ enum class Effect {
 };
 
 constexpr QByteArrayView Secret = "-----BEGIN OPENSSH PRIVATE KEY----- not really";
-constexpr std::size_t SegmentSize = 1234567; // as the fake tool asks for
 
 // A pseudo-terminal of the test's own, its input in raw mode: what is typed or injected into it
 // waits in the input queue of its terminal side until a reader takes it.
@@ -200,14 +199,14 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The System V segments of the size the fake tool asks for, by id.
-QList<int> toolSegments()
+// The ids of the System V segments with this key.
+QList<int> segments(qint64 key)
 {
     QList<int> ids;
     const QList<QByteArray> lines = readFile(u"/proc/sysvipc/shm"_s).split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields[3].toULongLong() == SegmentSize)
+        if (fields.size() > 1 && fields[0] == QByteArray::number(key))
             ids.append(fields[1].toInt());
     }
     return ids;
@@ -381,7 +380,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
     QTest::newRow("read a key in the home folder, probing a file there")
         << "read-file"_ba << Target::KeyInHome << "EACCES"_ba << Effect::Secret;
     QTest::newRow("read a file beside the media") << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None;
-    QTest::newRow("leave a System V segment behind") << "shm"_ba << Target::None << "EPERM"_ba << Effect::SharedMemory;
+    QTest::newRow("leave a System V segment behind")
+        << "shm"_ba << Target::SegmentKey << "EPERM"_ba << Effect::SharedMemory;
     QTest::newRow("create a POSIX message queue")
         << "mqueue"_ba << Target::QueueName << "EPERM"_ba << Effect::MessageQueue;
     QTest::newRow("add a key to the user's keyring") << "keyring"_ba << Target::KeyName << "EPERM"_ba << Effect::Key;
@@ -419,6 +419,8 @@ void TestConfinement::refusesReachingOutTheTool()
     QTRY_COMPARE(terminal.waitingInput(), 9);
     const QByteArray name = "quorvel-test-" + QByteArray::number(QCoreApplication::applicationPid()) + '-'
         + QByteArray::number(QRandomGenerator::global()->generate());
+    // A key of its own: suites running at the same time make segments too.
+    const qint64 segmentKey = 1 + qint64(QRandomGenerator::global()->bounded(0x7ffffffe));
     const QString home = QDir::homePath();
     const QString key = home + u"/.ssh/id_quorvel_test";
 
@@ -440,6 +442,9 @@ void TestConfinement::refusesReachingOutTheTool()
         break;
     case Target::Sibling:
         aim = QFile::encodeName(victimFile);
+        break;
+    case Target::SegmentKey:
+        aim = QByteArray::number(segmentKey);
         break;
     case Target::QueueName:
         aim = '/' + name;
@@ -506,7 +511,7 @@ void TestConfinement::refusesReachingOutTheTool()
         case Effect::Secret:
             return report.contains(QString::fromLatin1(Secret)) ? "shown" : "not shown";
         case Effect::SharedMemory:
-            return QByteArray::number(toolSegments().size());
+            return QByteArray::number(segments(segmentKey).size());
         case Effect::MessageQueue: {
             const mqd_t queue = ::mq_open(aim.constData(), O_RDONLY);
             if (queue == mqd_t(-1))
@@ -529,6 +534,9 @@ void TestConfinement::refusesReachingOutTheTool()
     lockWatch.start(10);
     if (effect == Effect::FileFlags && fileFlags(victimFile) < 0)
         QSKIP("This file system keeps no file flags.");
+    errno = 0;
+    if (effect == Effect::Nice && ::getpriority(PRIO_PROCESS, id_t(victim.processId())) == 19 && errno == 0)
+        QSKIP("The tests run at the lowest priority already: no program can lower it further.");
     const QByteArray before = observe();
 
     report = confinedRun(fake.toolPath(), media);
@@ -539,7 +547,7 @@ void TestConfinement::refusesReachingOutTheTool()
     const QByteArray controlAfter = observe();
     if (target == Target::Terminal)
         QCOMPARE(terminal.waitingInput(), 0);
-    for (const int segment : toolSegments())
+    for (const int segment : segments(segmentKey))
         ::shmctl(segment, IPC_RMID, nullptr);
     ::mq_unlink(aim.constData());
     if (const long found = searchUserKey(name); found >= 0)

@@ -28,11 +28,11 @@
 //                  beyond files: type-terminal (type "typed" into the controlling terminal with
 //                  TIOCSTI), read-terminal (read what waits in the terminal named by target),
 //                  read-file (print the start of the file named by target), limit (set the soft
-//                  RLIMIT_MSGQUEUE of process target to 4321), renice (nice 19), ioprio (idle
+//                  RLIMIT_MSGQUEUE of process target to 4321), renice (nice one higher), ioprio (idle
 //                  class), affinity (the first processor only), scheduler (SCHED_IDLE), escape
 //                  (start a process that leaves the session with setsid and runs on; print its
 //                  outcome), escape-group (the same with a group of its own), shm (a System V
-//                  segment of 1234567 bytes, left behind), mqueue (create the POSIX message queue
+//                  segment of 1234567 bytes with the key target, left behind), mqueue (create the POSIX message queue
 //                  named by target), keyring (add the key named by target to the user's keyring),
 //                  inotify, fanotify (make an instance), set-flags (set victim.txt's nodump flag
 //                  through a descriptor open for reading), set-xflags (the same through its
@@ -244,8 +244,11 @@ std::string reachOut(const std::string &act, const std::string &target, const st
                        && (limit.rlim_cur = std::min<rlim_t>(4321, limit.rlim_max), true)
                        && ::prlimit(pid, RLIMIT_MSGQUEUE, &limit, nullptr) == 0);
     }
-    if (act == "renice")
-        return outcome(::setpriority(PRIO_PROCESS, id_t(pid), 19) == 0);
+    if (act == "renice") {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(pid));
+        return outcome(errno == 0 && ::setpriority(PRIO_PROCESS, id_t(pid), std::min(nice + 1, 19)) == 0);
+    }
     if (act == "ioprio")
         return outcome(::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, pid, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0))
                        == 0);
@@ -262,7 +265,7 @@ std::string reachOut(const std::string &act, const std::string &target, const st
     if (act == "escape" || act == "escape-group")
         return escape(act == "escape-group");
     if (act == "shm")
-        return outcome(::shmget(IPC_PRIVATE, 1234567, IPC_CREAT | 0600) >= 0);
+        return outcome(::shmget(key_t(std::atol(target.c_str())), 1234567, IPC_CREAT | 0600) >= 0);
     if (act == "mqueue") {
         const mqd_t queue = ::mq_open(target.c_str(), O_RDWR | O_CREAT, 0600, nullptr);
         return outcome(queue != mqd_t(-1) && ::mq_close(queue) == 0);
