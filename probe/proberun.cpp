@@ -118,6 +118,18 @@ void ProbeRun::endTool()
 #endif
     if (m_process.state() == QProcess::NotRunning)
         return;
+    if (m_stopRequested) {
+        // Asked to stop, the tool gets no time to finish. What it printed before it was killed is
+        // still in the pipe; it is read once the tool is gone.
+#ifdef Q_OS_UNIX
+        signalToolGroup(m_toolGroup, SIGKILL);
+#else
+        m_process.kill();
+#endif
+        m_process.waitForFinished(KilledToolReapMs);
+        collect();
+        return;
+    }
     // What it prints from now on is not wanted; a closed pipe also stops a tool that writes.
     m_process.closeReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX

@@ -1,4 +1,5 @@
 #include "p_main.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 #endif
 
     Tquorvelmain quorvelmain;
+    const TerminationSignals endOnSignal;
     quorvelmain.show();
     return app.exec();
 }

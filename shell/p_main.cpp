@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,33 @@ constexpr qsizetype LargeOutputBytes = MiB;
 // Stands after a report whose output reached the limit, so that nobody takes it for whole.
 const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / MiB)
     + u" MiB: the rest of the tool's output was not read.]"_s;
+// Stands after the report of a run that the person stopped.
+const QString StoppedNotice = u"[Probe stopped: the tool was ended before it had finished.]"_s;
+
+// What the report area shows while a file is probed.
+QString progressText(const QString &path, qsizetype number, qsizetype count)
+{
+    QString text = u"Probing "_s + path + u'\n';
+    if (count > 1)
+        text += u"file %1 of %2\n"_s.arg(number).arg(count);
+    return text + u"Esc stops the probe."_s;
+}
+
+void appendLine(QString &text, const QString &line)
+{
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    text += line;
+}
+
+// The window stays as it was, but a missing or broken tool is not a silent nothing.
+void reportStartFailure(const QString &toolPath, const QString &reason)
+{
+    const QByteArray line =
+        (u"Quorvel: cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason + u'\n')
+            .toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
 
 } // namespace
 
@@ -135,9 +164,7 @@ void Tquorvelmain::loadvideoClick()
     if (result != QDialog::Accepted)
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
-    const QStringList files = OpenDialog1->selectedFiles();
-    for (const QString &file : files)
-        loadvideofile(file);
+    loadvideofiles(OpenDialog1->selectedFiles());
 }
 
 void Tquorvelmain::Exit1Click()
@@ -157,35 +184,58 @@ void Tquorvelmain::Refresh1Click()
 
 void Tquorvelmain::loadvideofile(const QString &path)
 {
-    if (ProbeProcess || m_closing)
-        return;
-    const BusyWindowGuard busy(this);
-    getfileinfo(path);
+    probeInBatch(path, 1, 1);
 }
 
-void Tquorvelmain::getfileinfo(const QString &path)
+// One run after another; once the person stops a run, the rest are skipped.
+void Tquorvelmain::loadvideofiles(const QStringList &paths)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!probeInBatch(paths[i], i + 1, paths.size()))
+            return;
+    }
+}
+
+// Returns whether the files after this one are still wanted.
+bool Tquorvelmain::probeInBatch(const QString &path, qsizetype number, qsizetype count)
+{
+    if (ProbeProcess || m_closing)
+        return false;
+    const BusyWindowGuard busy(this, [this] {
+        if (ProbeProcess)
+            ProbeProcess->stop();
+    });
+    return getfileinfo(path, progressText(path, number, count));
+}
+
+// Returns false when the run was stopped before the tool had finished.
+bool Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
 {
     bool largeOutput = false;
+    bool stopped = false;
     {
         ProbeRun run(m_toolPath, path);
         ProbeProcess = &run;
         const auto forget = qScopeGuard([this] { ProbeProcess = nullptr; });
-        if (!run.start())
-            return;
+        if (!run.start()) {
+            reportStartFailure(m_toolPath, run.startError());
+            return true;
+        }
 
-        memo_main->clear();
+        // Until the report replaces it, the report area says what is being done.
+        memo_main->setPlainText(progress);
         Edit1.clear();
         const ProbeOutput &output = run.wait();
         Edit1 = output.text();
         largeOutput = output.size() >= LargeOutputBytes;
+        stopped = run.wasStopped();
         // The report area holds the path, an empty line and the report; the report usually ends
         // with a line break of its own.
         QString text = path + u"\n\n" + cutReport(Edit1);
-        if (output.isFull()) {
-            if (!text.endsWith(u'\n'))
-                text += u'\n';
-            text += OutputCutNotice;
-        }
+        if (output.isFull())
+            appendLine(text, OutputCutNotice);
+        if (stopped)
+            appendLine(text, StoppedNotice);
         memo_main->setWordWrapMode(reportWrapMode(text));
         showReportText(memo_main, text);
         Label1 = path;
@@ -195,6 +245,7 @@ void Tquorvelmain::getfileinfo(const QString &path)
     if (largeOutput || m_largeReportShown)
         returnFreedMemory();
     m_largeReportShown = largeOutput;
+    return !stopped;
 }
 
 bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)
@@ -225,11 +276,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     drag->accept();
     if (type != QEvent::Drop)
         return true;
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    }
     try {
-        for (const QUrl &url : urls) {
-            if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))
-                loadvideofile(url.toLocalFile());
-        }
+        loadvideofiles(files);
     } catch (...) {
         // A failed drop ends quietly: the names not yet probed are skipped.
     }
