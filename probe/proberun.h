@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QString>
 
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include "confinement.h"
+#endif
+
 // One run of the probe tool on one file. The tool gets exactly "-i" and the path as its two
 // arguments, its standard output and error merged, standard input from the null device. While it
 // runs, the caller's event loop keeps going; whatever ends the run, the tool (and anything it
@@ -42,4 +48,8 @@ private:
     ProbeOutput m_output;
     qint64 m_toolGroup = 0;
     bool m_stopRequested = false;
+#ifdef Q_OS_LINUX
+    // What the confined tool may read, ready before the child needs it.
+    std::unique_ptr<Confinement::RunPaths> m_confinedPaths;
+#endif
 };

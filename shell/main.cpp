@@ -4,6 +4,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#ifdef Q_OS_LINUX
+#include "confinement.h"
+
+#include <cstdio>
+#endif
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
@@ -13,6 +19,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QLatin1StringView(QUORVEL_VERSION));
     QApplication::setDesktopFileName(u"org.example.Quorvel"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/quorvel.png"_s));
+
+#ifdef Q_OS_LINUX
+    // Which of the probe tool's confinement layers this system offers, for a person who asks.
+    if (qEnvironmentVariable("QUORVEL_VERBOSE") == u"1")
+        std::fputs(Confinement::prepared().description().c_str(), stderr);
+#endif
 
     Tquorvelmain quorvelmain;
     const TerminationSignals endOnSignal;
