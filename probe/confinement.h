@@ -2,31 +2,60 @@
 
 #include "landlockabi.h"
 
-#include <linux/filter.h>
+#include <QByteArray>
+#include <QString>
 
+#include <linux/filter.h>
+#include <sys/resource.h>
+
+#include <string>
 #include <vector>
 
-// What the probe tool may do, taken away before it starts: it may read and run files anywhere and
-// print to the pipes it inherits, and it can change no file (the null device aside), open no socket
-// and, where the kernel knows how, signal no process outside its own. The tool is a large parser of
-// files from anywhere; a crafted file that takes it over gains nothing from these rights.
+// What the probe tool may do, taken away before it starts. The tool is a large parser of files
+// from anywhere; a crafted file that takes it over gains nothing from what is left to it: it may
+// read the system's folders, its own folder and the media file (with the file's folder, where that
+// is safe: see MediaFolderPolicy), run programs from the system's folders and its own, and print
+// to the pipes it inherits. It changes no file (the null device aside), opens no socket, reaches
+// no terminal and no other process, shares nothing with other programs (System V IPC, message
+// queues, keyrings, file watches, locks and leases) and stays within an address-space limit.
 //
-// Three layers, each left out where the kernel or the system lacks it, so that the tool still
-// starts and the report still comes: no_new_privs, a Landlock ruleset, and a seccomp filter that
-// refuses sockets and truncating by path (which Landlock versions before 3 do not cover).
+// Layers, each left out where the kernel or the system lacks it, so that the tool still starts and
+// the report still comes: limits, no_new_privs, a Landlock ruleset, and a seccomp filter. The run
+// itself (proberun.cpp) gives the tool a session of its own and ties its life to ours.
 class Confinement
 {
 public:
+    // The tool's address space: FFmpeg needs some 270 MiB to probe a small clip (most of it its
+    // libraries) and 420 MiB for an 8K H.264 frame; the limit leaves several times that.
+    static constexpr rlim_t AddressSpaceLimit = rlim_t(2) * 1024 * 1024 * 1024;
+
     // Built once for this process, in the parent: building the filter allocates, which a child
     // between fork and exec must not do.
     static const Confinement &prepared();
 
+    // What one run may read besides the system's folders, worked out in the parent.
+    class RunPaths
+    {
+    public:
+        RunPaths(const QString &toolPath, const QString &mediaPath);
+
+    private:
+        friend class Confinement;
+        QByteArray m_toolFolder;
+        QByteArray m_toolTargetFolder; // where a link to the tool leads
+        QByteArray m_media;
+        QByteArray m_mediaFolder; // empty where the folder stays closed
+    };
+
     // Confines the calling process. Meant for the child between fork and exec: only system calls,
     // no allocation, no lock.
-    void apply() const noexcept;
+    void apply(const RunPaths &paths) const noexcept;
 
     // The Landlock version the running kernel speaks; 0 where it has none.
     int landlockVersion() const { return m_landlockVersion; }
+
+    // One line on what this system lets us take away, for a person who asks.
+    std::string description() const;
 
     Confinement(const Confinement &) = delete;
     Confinement &operator=(const Confinement &) = delete;
@@ -34,10 +63,18 @@ public:
 private:
     Confinement();
 
+    void addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
+
     int m_landlockVersion = 0;
+    bool m_seccompAvailable = false;
     LandlockAbi::RulesetAttr m_ruleset;
     unsigned m_rulesetSize = 0;
-    std::uint64_t m_nullDeviceAccess = 0;
     std::vector<sock_filter> m_filter;
     sock_fprog m_program{};
 };
+
+// Whether the tool may read the folder of the file it probes (playlists, image sequences and
+// subtitles beside a video need it). Not the home folder, nor a folder that holds it, nor a
+// temporary folder that every program shares (temp, /tmp, /var/tmp, /dev/shm), nor a hidden
+// folder or one inside it: there programs keep keys, passwords and cookies. Paths are canonical.
+bool mediaFolderMayBeRead(const QString &folder, const QString &home, const QString &temp);

@@ -15,7 +15,10 @@ constexpr std::uint32_t CreateRulesetVersion = 1U << 0;
 constexpr int RulePathBeneath = 1;
 
 // Filesystem rights, with the version that introduced each.
+constexpr std::uint64_t FsExecute = 1ULL << 0;
 constexpr std::uint64_t FsWriteFile = 1ULL << 1;
+constexpr std::uint64_t FsReadFile = 1ULL << 2;
+constexpr std::uint64_t FsReadDir = 1ULL << 3;
 constexpr std::uint64_t FsRemoveDir = 1ULL << 4;
 constexpr std::uint64_t FsRemoveFile = 1ULL << 5;
 constexpr std::uint64_t FsMakeChar = 1ULL << 6;
@@ -27,6 +30,9 @@ constexpr std::uint64_t FsMakeBlock = 1ULL << 11;
 constexpr std::uint64_t FsMakeSym = 1ULL << 12;
 constexpr std::uint64_t FsRefer = 1ULL << 13; // version 2
 constexpr std::uint64_t FsTruncate = 1ULL << 14; // version 3
+constexpr std::uint64_t FsIoctlDev = 1ULL << 15; // version 5
+// The rights that a rule for a file (rather than a folder) may grant.
+constexpr std::uint64_t FsFileRights = FsExecute | FsWriteFile | FsReadFile | FsTruncate | FsIoctlDev;
 
 // Network rights, version 4.
 constexpr std::uint64_t NetBindTcp = 1ULL << 0;
@@ -39,6 +45,7 @@ constexpr std::uint64_t ScopeSignal = 1ULL << 1;
 constexpr int FirstWithRefer = 2;
 constexpr int FirstWithTruncate = 3;
 constexpr int FirstWithNet = 4;
+constexpr int FirstWithIoctlDev = 5;
 constexpr int FirstWithScopes = 6;
 
 // struct landlock_ruleset_attr as version 6 and later know it. Earlier versions accept only its

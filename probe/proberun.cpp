@@ -9,6 +9,8 @@
 #endif
 #ifdef Q_OS_LINUX
 #include "confinement.h"
+
+#include <sys/prctl.h>
 #endif
 
 namespace {
@@ -39,17 +41,26 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
 #ifdef Q_OS_UNIX
 #ifdef Q_OS_LINUX
     const Confinement *confinement = &Confinement::prepared();
+    m_confinedPaths = std::make_unique<Confinement::RunPaths>(toolPath, mediaPath);
+    const Confinement::RunPaths *paths = m_confinedPaths.get();
+    const pid_t parent = ::getpid();
 #endif
     m_process.setChildProcessModifier([=] {
-        // A group of its own lets us end the tool together with anything it starts.
-        ::setpgid(0, 0);
+        // A session of its own: no controlling terminal to type into or read from, and a group
+        // of its own, which lets us end the tool together with anything it starts.
+        ::setsid();
 #ifdef Q_OS_LINUX
+        // The tool ends with us, also when we are killed or crash. Should we have gone before
+        // the request took effect, the tool is not started.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather
         // than closing them here) keeps QProcess's own start-up report pipe working. Systems
         // without close_range would have to walk the open descriptors (/dev/fd, or up to the
         // descriptor limit) and set FD_CLOEXEC on each.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        confinement->apply();
+        confinement->apply(*paths);
 #endif
     });
 #endif
@@ -119,6 +130,18 @@ void ProbeRun::endTool()
 #endif
     if (m_process.state() == QProcess::NotRunning)
         return;
+    if (m_stopRequested) {
+        // Asked to stop, the tool gets no time to finish. What it printed before it was killed is
+        // still in the pipe; it is read once the tool is gone.
+#ifdef Q_OS_UNIX
+        signalToolGroup(m_toolGroup, SIGKILL);
+#else
+        m_process.kill();
+#endif
+        m_process.waitForFinished(KilledToolReapMs);
+        collect();
+        return;
+    }
     // What it prints from now on is not wanted; a closed pipe also stops a tool that writes.
     m_process.closeReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX

@@ -6,6 +6,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include "confinement.h"
+#endif
 #ifdef Q_OS_WIN
 #include "windows/tooljob.h"
 #endif
@@ -24,15 +29,19 @@ public:
     ProbeRun(const ProbeRun &) = delete;
     ProbeRun &operator=(const ProbeRun &) = delete;
 
-    // False when the tool cannot be started (missing, not executable, ...).
+    // False when the tool cannot be started (missing, not executable, ...); startError() then
+    // says why.
     bool start();
+    QString startError() const { return m_process.errorString(); }
 
     // Returns when the tool has ended, its output has reached ProbeOutput::Limit, stop() was
     // called, or the application is quitting. Whatever the tool printed until then is kept.
     const ProbeOutput &wait();
 
-    // Ends the run early; takes effect in wait().
+    // Ends the run early; takes effect in wait(), which then ends the tool's group at once and
+    // keeps what the tool had printed until then.
     void stop();
+    bool wasStopped() const { return m_stopRequested; }
 
 private:
     void collect();
@@ -46,4 +55,8 @@ private:
     ToolJob m_job;
 #endif
     bool m_stopRequested = false;
+#ifdef Q_OS_LINUX
+    // What the confined tool may read, ready before the child needs it.
+    std::unique_ptr<Confinement::RunPaths> m_confinedPaths;
+#endif
 };

@@ -1,10 +1,12 @@
 #include "busywindowguard.h"
 
-#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -59,31 +61,29 @@ bool movesFocusOnArrival(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
 }
 
+bool isEscapePress(const QEvent &event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+}
+
 } // namespace
 
-BusyWindowGuard::BusyWindowGuard(QWidget *window)
+BusyWindowGuard::BusyWindowGuard(QWidget *window, std::function<void()> onEscape)
     : m_window(window)
+    , m_onEscape(std::move(onEscape))
 {
     qApp->installEventFilter(this);
     m_window->setCursor(Qt::BusyCursor);
-    tellAssistiveTechnology();
 }
 
 BusyWindowGuard::~BusyWindowGuard()
 {
     qApp->removeEventFilter(this);
-    if (!m_window)
-        return;
-    m_window->unsetCursor();
-    tellAssistiveTechnology();
-}
-
-void BusyWindowGuard::tellAssistiveTechnology() const
-{
-    QAccessible::State busy;
-    busy.busy = true;
-    QAccessibleStateChangeEvent change(m_window, busy);
-    QAccessible::updateAccessibility(&change);
+    if (m_window)
+        m_window->unsetCursor();
 }
 
 bool BusyWindowGuard::eventFilter(QObject *watched, QEvent *event)
@@ -96,6 +96,9 @@ bool BusyWindowGuard::eventFilter(QObject *watched, QEvent *event)
     const bool atWindow = watched == m_window->windowHandle();
     if (atWindow ? !movesFocusOnArrival(event->type()) : !isPartOfWindow(watched))
         return false;
+    // Taken where the other keys are refused, so that one press is one call.
+    if (isEscapePress(*event))
+        m_onEscape();
     if (refusal == Refusal::Ignore)
         event->ignore();
     else

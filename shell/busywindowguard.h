@@ -3,19 +3,21 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QEvent;
 class QWidget;
 
-// For as long as it lives, the window it was given takes no input from the person: keys,
-// shortcuts, clicks, the wheel, context menus, touch and pen, and drops (refused, so the source
-// learns that nothing was taken). Refused input is dropped, not kept for later. The window keeps
-// its look, every control stays enabled and the keyboard focus stays where it is; the window's own
-// cursor is the busy cursor, and assistive technology learns that the window is busy. A close
-// request from the window manager, painting, and dialogs the window opens are left alone.
+// For as long as it lives, the window it was given takes no input from the person but Esc, which
+// calls onEscape: no other keys, shortcuts, clicks, the wheel, context menus, touch and pen, and
+// no drops (refused, so the source learns that nothing was taken). Refused input is dropped, not
+// kept for later. The window keeps its look, every control stays enabled and the keyboard focus
+// stays where it is; the window's own cursor is the busy cursor. A close request from the window
+// manager, painting, and dialogs the window opens are left alone.
 class BusyWindowGuard : public QObject
 {
 public:
-    explicit BusyWindowGuard(QWidget *window);
+    BusyWindowGuard(QWidget *window, std::function<void()> onEscape);
     ~BusyWindowGuard() override;
 
     BusyWindowGuard(const BusyWindowGuard &) = delete;
@@ -26,7 +28,7 @@ protected:
 
 private:
     bool isPartOfWindow(const QObject *object) const;
-    void tellAssistiveTechnology() const;
 
     QPointer<QWidget> m_window;
+    std::function<void()> m_onEscape;
 };

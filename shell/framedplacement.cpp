@@ -1,20 +1,48 @@
 #include "framedplacement.h"
 
-#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
-// How long the window manager must leave the window alone before its place is checked: it sends
-// the notices of one framing within a few milliseconds, also on a busy machine.
-constexpr int SettleMs = 500;
-// Enough for a window manager that applies its own first placement after ours; one that will not
-// have the window where it was asked to go is not fought for long.
-constexpr int MaxCorrections = 4;
+// Qt learns of the frame from a property notice that brings it no event of its own, and the
+// notices of a framing may come in any order: the frame is asked for on a timer instead.
+constexpr int FramePollMs = 20;
+// Without a window manager no frame ever comes; a busy one frames a window within a second or two.
+constexpr qint64 FrameWaitMs = 10000;
+// How long frame and place must stay as they are before the window is judged to stand somewhere.
+constexpr qint64 RestMs = 100;
+
+bool isRealFrame(QMargins frame)
+{
+    // While the window manager is still reframing the window, Qt may work out a frame from a
+    // half-built window tree; such a frame has negative sides and is not the real one.
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
+
+// At a fractional scale a place that went to the window system and back may be a pixel off.
+bool near(QPoint a, QPoint b)
+{
+    const QPoint d = a - b;
+    return std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
+}
+
+// The screen's available area, kept whole in device pixels: at a fractional scale the area, the
+// frame and the inside are each rounded on their way to device pixels, and a window that fills the
+// area would stick out of it by a pixel.
+QRect usableArea(const QScreen *screen)
+{
+    QRect area = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        area.adjust(0, 0, -1, -1);
+    return area;
+}
 
 } // namespace
 
@@ -23,61 +51,65 @@ FramedPlacement::FramedPlacement(QWidget *window, Rule rule)
     , m_window(window)
     , m_rule(std::move(rule))
 {
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(SettleMs);
-    connect(&m_settle, &QTimer::timeout, this, &FramedPlacement::checkSettled);
+    m_poll.setInterval(FramePollMs);
+    connect(&m_poll, &QTimer::timeout, this, &FramedPlacement::lookForFrame);
 }
 
 void FramedPlacement::place()
 {
-    apply(currentFrame());
-    QWindow *handle = m_window->windowHandle();
-    // A frame known already is the real one: there is nothing to wait for.
-    if (!handle || m_watching || !m_frame.isNull())
-        return;
-    m_watching = true;
-    m_corrections = 0;
-    handle->installEventFilter(this);
-}
-
-bool FramedPlacement::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize)
-        return QObject::eventFilter(watched, event);
-    // The window manager frames the window once it is mapped, and Qt learns the frame from a
-    // configure notice after that, on a busy machine even after the window was first exposed.
-    // Without a window manager no frame comes, and watching costs nothing.
     const QMargins frame = currentFrame();
-    // While the window manager is still reframing the window, Qt may work out a frame from a
-    // half-built window tree; such a frame has negative sides and is not the real one.
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0 || frame.isNull())
-        return QObject::eventFilter(watched, event);
-    if (frame != m_frame)
-        apply(frame);
-    m_settle.start();
-    return QObject::eventFilter(watched, event);
-}
-
-// A window manager that is still framing the window may apply its own first placement after ours,
-// so once it has gone quiet the window is placed again where it does not stand as asked. From then
-// on, moves and resizes are the person's own.
-void FramedPlacement::checkSettled()
-{
-    if (m_window->geometry() != m_target && m_corrections < MaxCorrections) {
-        ++m_corrections;
-        apply(m_frame);
-        m_settle.start();
+    apply(frame);
+    // A frame known already is the real one: there is nothing to wait for.
+    if (isRealFrame(frame)) {
+        m_poll.stop();
         return;
     }
-    stopWatching();
+    m_shown.start();
+    m_seen = QRect();
+    m_seenFrame = QMargins();
+    m_poll.start();
 }
 
-void FramedPlacement::stopWatching()
+void FramedPlacement::lookForFrame()
 {
-    m_watching = false;
-    if (QWindow *handle = m_window->windowHandle())
-        handle->removeEventFilter(this);
+    if (!m_window->isVisible() || m_shown.hasExpired(FrameWaitMs)) {
+        m_poll.stop();
+        return;
+    }
+    const QMargins frame = currentFrame();
+    if (!isRealFrame(frame))
+        return;
+    // Framing passes the window through places of the window manager's own (the corner of a frame
+    // not yet moved, for one); it is judged once frame and place have come to rest.
+    const QRect now = m_window->geometry();
+    if (now != m_seen || frame != m_seenFrame) {
+        m_seen = now;
+        m_seenFrame = frame;
+        m_atRest.start();
+        return;
+    }
+    if (!m_atRest.hasExpired(RestMs))
+        return;
+    m_poll.stop();
+    // Once the person or the window manager has moved, resized or maximised the window, the place
+    // is theirs.
+    if (standsWherePlaced(now, frame))
+        apply(frame);
+}
+
+bool FramedPlacement::standsWherePlaced(const QRect &now, QMargins frame) const
+{
+    // Framing a window that was placed without its frame may make it stick out of the screen; the
+    // window manager then shrinks it by up to the frame's size, but leaves its title bar where it is.
+    const QSize shrunk = m_target.size() - now.size();
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (shrunk.width() < -1 || shrunk.height() < -1 || shrunk.width() > frameSize.width() + 1
+        || shrunk.height() > frameSize.height() + 1)
+        return false;
+    // A window manager that honours the asked place for the frame rather than for the inside
+    // shifts the inside by the frame's top-left corner as it frames the window.
+    return near(now.topLeft(), m_target.topLeft())
+        || near(now.topLeft(), m_target.topLeft() + QPoint(frame.left(), frame.top()));
 }
 
 QMargins FramedPlacement::currentFrame() const
@@ -88,7 +120,6 @@ QMargins FramedPlacement::currentFrame() const
 
 void FramedPlacement::apply(QMargins frame)
 {
-    m_frame = frame;
-    m_target = m_rule(frame, m_window->screen()->availableGeometry());
+    m_target = m_rule(frame, usableArea(m_window->screen()));
     m_window->setGeometry(m_target);
 }

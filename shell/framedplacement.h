@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -11,7 +12,8 @@ class QWidget;
 
 // Keeps a window's size and place measured by its outer rectangle, frame included. On X11 a window
 // manager frames a window only once it is mapped, so the frame that Qt reports while the window is
-// being shown is often none; the place is corrected as soon as the real frame is known.
+// being shown is often none. The window is placed when it is shown and once more when the real
+// frame has become known, unless it has been moved or resized by then.
 class FramedPlacement : public QObject
 {
     Q_OBJECT
@@ -25,20 +27,18 @@ public:
     // Places the window now, with the frame known so far; call it when the window is shown.
     void place();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    void lookForFrame();
+    bool standsWherePlaced(const QRect &now, QMargins frame) const;
     QMargins currentFrame() const;
     void apply(QMargins frame);
-    void checkSettled();
-    void stopWatching();
 
     QWidget *m_window;
     Rule m_rule;
-    QMargins m_frame;
     QRect m_target;
-    QTimer m_settle;
-    int m_corrections = 0;
-    bool m_watching = false;
+    QTimer m_poll;
+    QElapsedTimer m_shown;
+    QRect m_seen;
+    QMargins m_seenFrame;
+    QElapsedTimer m_atRest;
 };

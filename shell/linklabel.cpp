@@ -4,8 +4,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
 
 #include <utility>
 
@@ -44,7 +43,8 @@ public:
     QStringList keyBindingsForAction(const QString &actionName) const override
     {
         if (actionName == pressAction())
-            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText),
+                    QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)};
         return QAccessibleWidget::keyBindingsForAction(actionName);
     }
 
@@ -92,7 +92,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void LinkLabel::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    // Enter opens the focused link, as in a browser, rather than pressing the dialog's default
+    // button.
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter || (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)) {
         event->accept();
         activate();
         return;
@@ -105,12 +109,11 @@ void LinkLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
     if (!hasFocus())
         return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect mark;
-    mark.initFrom(this);
-    // Some styles draw the mark only after a key moved the focus; a link focused any other way
-    // (the mouse, a screen reader) shows it too.
-    mark.state |= QStyle::State_KeyboardFocusChange;
-    mark.backgroundColor = palette().color(backgroundRole());
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, mark);
+    // A solid frame in the text's own colour, which reads on the background as well as the text
+    // does: the style's dotted frame in a muted colour can all but vanish, on dark or
+    // high-contrast schemes above all. It shows however the link got the focus (keys, the mouse,
+    // a screen reader).
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -9,8 +9,8 @@ class QMouseEvent;
 class QPaintEvent;
 
 // An address that keeps the look of a plain underlined label and acts like a link: a click, Space
-// while it has the keyboard focus (Tab reaches it), or the action that assistive technology sees
-// on it opens it. A rich-text link would turn blue and open its address by itself.
+// or Enter while it has the keyboard focus (Tab reaches it), or the action that assistive
+// technology sees on it opens it. A rich-text link would turn blue and open its address by itself.
 class LinkLabel : public QLabel
 {
     Q_OBJECT

@@ -5,7 +5,7 @@
 const QString &MediaOpenFilter()
 {
     static const QString filter = u"All Audio and Video Files|" + AudioExtensionList + VideoExtensionList
-        + u"|Audio Files|" + AudioExtensionList + u"|Video Files|" + VideoExtensionList + u'|';
+        + u"|Audio Files|" + AudioExtensionList + u"|Video Files|" + VideoExtensionList + u"|All Files|*|";
     return filter;
 }
 

@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +27,12 @@ namespace {
 
 const QSize ClientSize(418, 122);
 constexpr int FontPointSize = 8;
+const QPoint LegalNoticeTopLeft(24, 60);
 constexpr int LegalNoticeWidth = 371;
+const QSize ButtonSize(81, 25);
+// OK keeps this room to the box's right and bottom edges, also in a box made smaller for a small
+// screen.
+const QMargins ButtonRoom(0, 0, 17, 8);
 
 const QString ProductName = u"Quorvel"_s;
 const QString WebAddress = u"https://quorvel.example.org/"_s;
@@ -79,20 +86,37 @@ Tabout::Tabout(QWidget *parent, Clock today)
     Label1 = new QLabel(LegalNotice, this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setWordWrap(true);
-    Label1->setGeometry(24, 60, LegalNoticeWidth, Label1->heightForWidth(LegalNoticeWidth));
 
     Button1 = new QPushButton(u"OK"_s, this);
     Button1->setObjectName(u"Button1"_s);
-    Button1->setGeometry(320, 89, 81, 25);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &Tabout::Button1Click);
+    layOut();
 
     applyColours();
-    // The box opens in the middle of the screen, measured with its frame, and on the screen
-    // however small that is.
-    m_placement = new FramedPlacement(this, [](QMargins frame, const QRect &available) {
-        return placedGeometry(ClientSize.grownBy(frame), frame, available, ClientSize);
+    // The box opens in the middle of the screen that holds the main window, measured with its
+    // frame, and no larger than that screen's free area: on a small screen it shrinks, so that OK
+    // stays on the screen.
+    m_placement = new FramedPlacement(this, [this](QMargins frame, const QRect &) {
+        const QRect inside = placedGeometry(ClientSize.grownBy(frame), frame, ownerScreen()->availableGeometry());
+        setFixedSize(inside.size());
+        layOut();
+        return inside;
     });
+}
+
+QScreen *Tabout::ownerScreen() const
+{
+    return parentWidget() ? parentWidget()->window()->screen() : screen();
+}
+
+void Tabout::layOut()
+{
+    const int noticeWidth = std::min(LegalNoticeWidth, width() - LegalNoticeTopLeft.x() - ButtonRoom.right());
+    Label1->setGeometry(QRect(LegalNoticeTopLeft, QSize(noticeWidth, Label1->heightForWidth(noticeWidth))));
+    const QPoint buttonTopLeft(width() - ButtonRoom.right() - ButtonSize.width(),
+                               height() - ButtonRoom.bottom() - ButtonSize.height());
+    Button1->setGeometry(QRect(buttonTopLeft, ButtonSize));
 }
 
 void Tabout::applyColours()

@@ -11,6 +11,7 @@ class QEvent;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QScreen;
 class QShowEvent;
 
 // The About box: the product name, the maker's web and e-mail addresses, a notice stamped with
@@ -32,6 +33,10 @@ protected:
 
 private:
     void applyColours();
+    // The screen of the window the box belongs to, where it opens.
+    QScreen *ownerScreen() const;
+    // Places the legal notice and OK for the box's size.
+    void layOut();
     void FormShow();
     void Label5Click();
     void Label2Click();

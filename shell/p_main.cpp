@@ -3,15 +3,17 @@
 #include "accesskeys.h"
 #include "busywindowguard.h"
 #include "commanderrors.h"
-#include "freedmemory.h"
 #include "framedplacement.h"
+#include "freedmemory.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
+#include "menutitleaccessible.h"
 #include "p_about.h"
 #include "proberun.h"
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
+#include "reportzoom.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,33 @@ constexpr qsizetype LargeOutputBytes = MiB;
 // Stands after a report whose output reached the limit, so that nobody takes it for whole.
 const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / MiB)
     + u" MiB: the rest of the tool's output was not read.]"_s;
+// Stands after the report of a run that the person stopped.
+const QString StoppedNotice = u"[Probe stopped: the tool was ended before it had finished.]"_s;
+
+// What the report area shows while a file is probed.
+QString progressText(const QString &path, qsizetype number, qsizetype count)
+{
+    QString text = u"Probing "_s + path + u'\n';
+    if (count > 1)
+        text += u"file %1 of %2\n"_s.arg(number).arg(count);
+    return text + u"Esc stops the probe."_s;
+}
+
+void appendLine(QString &text, const QString &line)
+{
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    text += line;
+}
+
+// The window stays as it was, but a missing or broken tool is not a silent nothing.
+void reportStartFailure(const QString &toolPath, const QString &reason)
+{
+    const QByteArray line =
+        (u"Quorvel: cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason + u'\n')
+            .toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
 
 } // namespace
 
@@ -73,6 +103,7 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     setCentralWidget(PageControl1);
 
     createMenus();
+    new ReportZoom(memo_main, this);
     FormCreate();
     about = new Tabout(this);
     // The size is the window's outer size, its frame included, and it opens centred on the
@@ -97,11 +128,15 @@ void Tquorvelmain::createMenus()
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
 
     // The captions keep their spaces; a screen reader gets plain names.
+    installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
     addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
-    addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click)->setShortcut(Qt::Key_F5);
+    Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
+    Refresh1->setShortcut(Qt::Key_F5);
+    // Until a file has been probed there is nothing to probe again.
+    Refresh1->setEnabled(false);
     File1->addSeparator();
     addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
 
@@ -136,9 +171,7 @@ void Tquorvelmain::loadvideoClick()
     if (result != QDialog::Accepted)
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
-    const QStringList files = OpenDialog1->selectedFiles();
-    for (const QString &file : files)
-        loadvideofile(file);
+    loadvideofiles(OpenDialog1->selectedFiles());
 }
 
 void Tquorvelmain::Exit1Click()
@@ -158,45 +191,71 @@ void Tquorvelmain::Refresh1Click()
 
 void Tquorvelmain::loadvideofile(const QString &path)
 {
-    if (ProbeProcess || m_closing)
-        return;
-    const BusyWindowGuard busy(this);
-    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
-    getfileinfo(QDir::toNativeSeparators(path));
+    probeInBatch(path, 1, 1);
 }
 
-void Tquorvelmain::getfileinfo(const QString &path)
+// One run after another; once the person stops a run, the rest are skipped.
+void Tquorvelmain::loadvideofiles(const QStringList &paths)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!probeInBatch(paths[i], i + 1, paths.size()))
+            return;
+    }
+}
+
+// Returns whether the files after this one are still wanted.
+bool Tquorvelmain::probeInBatch(const QString &path, qsizetype number, qsizetype count)
+{
+    if (ProbeProcess || m_closing)
+        return false;
+    const BusyWindowGuard busy(this, [this] {
+        if (ProbeProcess)
+            ProbeProcess->stop();
+    });
+    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
+    const QString nativePath = QDir::toNativeSeparators(path);
+    return getfileinfo(nativePath, progressText(nativePath, number, count));
+}
+
+// Returns false when the run was stopped before the tool had finished.
+bool Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
 {
     bool largeOutput = false;
+    bool stopped = false;
     {
         ProbeRun run(m_toolPath, path);
         ProbeProcess = &run;
         const auto forget = qScopeGuard([this] { ProbeProcess = nullptr; });
-        if (!run.start())
-            return;
+        if (!run.start()) {
+            reportStartFailure(m_toolPath, run.startError());
+            return true;
+        }
 
-        memo_main->clear();
+        // Until the report replaces it, the report area says what is being done.
+        memo_main->setPlainText(progress);
         Edit1.clear();
         const ProbeOutput &output = run.wait();
         Edit1 = output.text();
         largeOutput = output.size() >= LargeOutputBytes;
+        stopped = run.wasStopped();
         // The report area holds the path, an empty line and the report; the report usually ends
         // with a line break of its own.
         QString text = path + u"\n\n" + cutReport(Edit1);
-        if (output.isFull()) {
-            if (!text.endsWith(u'\n'))
-                text += u'\n';
-            text += OutputCutNotice;
-        }
+        if (output.isFull())
+            appendLine(text, OutputCutNotice);
+        if (stopped)
+            appendLine(text, StoppedNotice);
         memo_main->setWordWrapMode(reportWrapMode(text));
         showReportText(memo_main, text);
         Label1 = path;
+        Refresh1->setEnabled(true);
     }
     // The output's bytes are gone with the run, and the report it replaced with the text: once
     // either was large, the memory goes back to the system rather than staying with the program.
     if (largeOutput || m_largeReportShown)
         returnFreedMemory();
     m_largeReportShown = largeOutput;
+    return !stopped;
 }
 
 bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)
@@ -216,10 +275,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     // Other drags, text for one, keep the report area's own handling.
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
         return false;
+    const auto isMediaFile = [](const QUrl &url) { return url.isLocalFile() && IsMediaFileName(url.toLocalFile()); };
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
-    // files: such a drag is refused, as is any drag while a run is in progress.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess) {
+    // files: such a drag is refused, as is any drag while a run is in progress and one that holds
+    // no media file, so that the pointer promises no drop that would do nothing.
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess
+        || std::none_of(urls.begin(), urls.end(), isMediaFile)) {
         drag->ignore();
         return true;
     }
@@ -227,11 +289,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     drag->accept();
     if (type != QEvent::Drop)
         return true;
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (isMediaFile(url))
+            files.append(url.toLocalFile());
+    }
     try {
-        for (const QUrl &url : urls) {
-            if (url.isLocalFile() && IsMediaFileName(url.toLocalFile()))
-                loadvideofile(url.toLocalFile());
-        }
+        loadvideofiles(files);
     } catch (...) {
         // A failed drop ends quietly: the names not yet probed are skipped.
     }

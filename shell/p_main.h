@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class FramedPlacement;
 class MediaOpenDialog;
@@ -26,8 +27,8 @@ public:
     ~Tquorvelmain() override;
 
     // Probes one file and shows its report; meanwhile the window takes no input from the person
-    // and shows the busy cursor. Ignored while another run is in progress or once the window is
-    // closing.
+    // but Esc, which stops the run, and shows the busy cursor. Ignored while another run is in
+    // progress or once the window is closing.
     void loadvideofile(const QString &path);
 
     // The probe tool's whole output of the last run, and the path that Refresh probes.
@@ -48,12 +49,15 @@ private:
     void Refresh1Click();
     void Exit1Click();
     void About1Click();
-    void getfileinfo(const QString &path);
+    void loadvideofiles(const QStringList &paths);
+    bool probeInBatch(const QString &path, qsizetype number, qsizetype count);
+    bool getfileinfo(const QString &path, const QString &progress);
 
     QString m_toolPath;
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QPlainTextEdit *memo_main = nullptr;
+    QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;

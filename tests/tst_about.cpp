@@ -81,14 +81,22 @@ void TestAbout::links_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("opened");
-    QTest::addColumn<bool>("byKeyboard");
+    // The key that opens the link once Tab has reached it; none: a click.
+    QTest::addColumn<QKeyCombination>("key");
 
     const QString web = u"https://quorvel.example.org/"_s;
     const QString mail = u"support@quorvel.example.org"_s;
-    QTest::newRow("web address clicked") << u"Label5"_s << web << web << false;
-    QTest::newRow("web address, Tab and Space") << u"Label5"_s << web << web << true;
-    QTest::newRow("e-mail address clicked") << u"Label2"_s << mail << u"mailto:"_s + mail << false;
-    QTest::newRow("e-mail address, Tab and Space") << u"Label2"_s << mail << u"mailto:"_s + mail << true;
+    const QKeyCombination click;
+    const QKeyCombination space(Qt::Key_Space);
+    const QKeyCombination enter(Qt::Key_Return);
+    const QKeyCombination keypadEnter(Qt::KeypadModifier, Qt::Key_Enter);
+    QTest::newRow("web address clicked") << u"Label5"_s << web << web << click;
+    QTest::newRow("web address, Tab and Space") << u"Label5"_s << web << web << space;
+    QTest::newRow("web address, Tab and Enter") << u"Label5"_s << web << web << enter;
+    QTest::newRow("web address, Tab and keypad Enter") << u"Label5"_s << web << web << keypadEnter;
+    QTest::newRow("e-mail address clicked") << u"Label2"_s << mail << u"mailto:"_s + mail << click;
+    QTest::newRow("e-mail address, Tab and Space") << u"Label2"_s << mail << u"mailto:"_s + mail << space;
+    QTest::newRow("e-mail address, Tab and Enter") << u"Label2"_s << mail << u"mailto:"_s + mail << enter;
 }
 
 void TestAbout::links()
@@ -96,7 +104,7 @@ void TestAbout::links()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(QString, opened);
-    QFETCH(bool, byKeyboard);
+    QFETCH(QKeyCombination, key);
 
     Tabout box;
     box.show();
@@ -107,7 +115,7 @@ void TestAbout::links()
     QVERIFY(label->font().underline());
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
 
-    if (byKeyboard) {
+    if (key != QKeyCombination()) {
         const QImage unfocused = label->grab().toImage();
         // From OK, Tab goes round to the links.
         do {
@@ -115,7 +123,8 @@ void TestAbout::links()
             QVERIFY(box.focusWidget() != box.findChild<QPushButton *>(u"Button1"_s));
         } while (box.focusWidget() != label);
         QVERIFY2(label->grab().toImage() != unfocused, "no visible focus mark");
-        QTest::keyClick(label, Qt::Key_Space);
+        QTest::keyClick(label, key.key(), key.keyboardModifiers());
+        // Opening a link leaves the box open; OK was not pressed.
         QVERIFY(box.isVisible());
     } else {
         QTest::mouseClick(label, Qt::LeftButton);
@@ -159,11 +168,11 @@ void TestAbout::closing_data()
     QTest::newRow("keypad Enter") << BoxAction([](Tabout &box) {
         QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier);
     }) << true;
-    QTest::newRow("Return on a focused link presses OK") << BoxAction([](Tabout &box) {
+    QTest::newRow("Return on a focused link opens it, not OK") << BoxAction([](Tabout &box) {
         auto *link = box.findChild<QLabel *>(u"Label2"_s);
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Return);
-    }) << true;
+    }) << false;
     QTest::newRow("Esc on a focused link does nothing") << BoxAction([](Tabout &box) {
         auto *link = box.findChild<QLabel *>(u"Label5"_s);
         link->setFocus();

@@ -22,27 +22,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How many pixels of each colour an image has.
+QHash<QRgb, int> colourCounts(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    return counts;
+}
+
+// The colour that covers most pixels.
+QRgb commonest(const QHash<QRgb, int> &counts)
+{
+    QRgb found = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            found = it.key();
+        }
+    }
+    return found;
+}
+
 // The contrast of a piece of painted text: the colour that covers most of the piece is its
 // background, and the painted colour that stands out most from it is the text's (the middle of a
 // stroke, where smoothing leaves the text's own colour).
 double paintedContrast(const QImage &piece)
 {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < piece.height(); ++y) {
-        for (int x = 0; x < piece.width(); ++x)
-            ++counts[piece.pixel(x, y)];
-    }
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
+    const QHash<QRgb, int> counts = colourCounts(piece);
+    const QColor background(commonest(counts));
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
+        best = std::max(best, contrastRatio(QColor(it.key()), background));
     return best;
 }
 
@@ -102,6 +116,8 @@ private slots:
     void cleanup();
     void everyTextReads_data();
     void everyTextReads();
+    void linkFocusFrameStandsOut_data();
+    void linkFocusFrameStandsOut();
 };
 
 void TestColourSchemes::cleanup()
@@ -162,6 +178,56 @@ void TestColourSchemes::everyTextReads()
         if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
             qInfo("%s: %.2f", qPrintable(text), contrast);
     }
+}
+
+void TestColourSchemes::linkFocusFrameStandsOut_data()
+{
+    QTest::addColumn<QPalette>("scheme");
+    QTest::addColumn<QString>("link");
+
+    const QList<std::pair<const char *, QPalette>> schemes{{"default", QApplication::style()->standardPalette()},
+                                                           {"dark", darkScheme()},
+                                                           {"high contrast", highContrastScheme()}};
+    for (const auto &[name, scheme] : schemes) {
+        QTest::addRow("%s, web address", name) << scheme << u"Label5"_s;
+        QTest::addRow("%s, e-mail address", name) << scheme << u"Label2"_s;
+    }
+}
+
+// The frame that shows which link has the focus: the pixels that change when the link takes the
+// focus, against the box's background around the link. Non-text marks need 3 : 1 (WCAG 2).
+void TestColourSchemes::linkFocusFrameStandsOut()
+{
+    QFETCH(QPalette, scheme);
+    QFETCH(QString, link);
+    QApplication::setPalette(scheme);
+    constexpr double MinimumMarkContrast = 3;
+
+    Tabout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto *label = box.findChild<QLabel *>(link);
+    QVERIFY(label);
+    // The link with a little of the box around it.
+    const QRect area = label->geometry().adjusted(-2, -2, 2, 2);
+    const QImage unfocused = grabbed(&box, area);
+    label->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(label->hasFocus());
+    const QImage focused = grabbed(&box, area);
+
+    QHash<QRgb, int> frame;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                ++frame[focused.pixel(x, y)];
+        }
+    }
+    QVERIFY2(!frame.isEmpty(), "the focus shows nowhere");
+    const double contrast = contrastRatio(QColor(commonest(frame)), QColor(commonest(colourCounts(unfocused))));
+    if (qEnvironmentVariableIsSet("QUORVEL_SHOW_CONTRAST"))
+        qInfo("focus frame: %.2f", contrast);
+    QVERIFY2(contrast >= MinimumMarkContrast,
+             qPrintable(u"the focus frame has a contrast of %1 : 1"_s.arg(contrast, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestColourSchemes)

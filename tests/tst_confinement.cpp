@@ -2,6 +2,7 @@
 #include "fakeprobefixture.h"
 #include "proberun.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -9,15 +10,39 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/ioprio.h>
+#include <linux/keyctl.h>
+#include <mqueue.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr QByteArrayView VictimText = "what the user keeps here\n";
+constexpr QByteArrayView ConfinedRunSwitch = "--confined-run";
 
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
@@ -67,14 +92,23 @@ struct Listener
     bool reached() { return tcp.waitForNewConnection(0) || tcp.hasPendingConnections() || udp.hasPendingDatagrams(); }
 };
 
+// The tool without its confinement, in a group of its own that ends with the run as the program
+// ends it, so that only what the confinement takes away differs from a confined run.
 QString bareRun(const QString &tool, const QString &media)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     process.start(tool, {u"-i"_s, media});
-    if (!process.waitForFinished(-1))
+    if (!process.waitForStarted())
         return {};
+    const qint64 group = process.processId();
+    if (process.state() == QProcess::Running)
+        loop.exec();
+    ::kill(-pid_t(group), SIGKILL);
     ProbeOutput output;
     output.append(process.readAll());
     return output.text();
@@ -88,6 +122,141 @@ QString confinedRun(const QString &tool, const QString &media)
 
 enum class Trace { Disk, Listener, None };
 
+// What the act aims at.
+enum class Target { None, Victim, Ourselves, Terminal, KeyInHome, Sibling, SegmentKey, QueueName, KeyName };
+
+// Where another program sees what the act did, read from outside the tool.
+enum class Effect {
+    None,
+    Limit,
+    Nice,
+    IoPriority,
+    Affinity,
+    Scheduler,
+    Survivors,
+    TerminalInput,
+    Secret,
+    SharedMemory,
+    MessageQueue,
+    Key,
+    FileFlags,
+    FileLock
+};
+
+constexpr QByteArrayView Secret = "-----BEGIN OPENSSH PRIVATE KEY----- not really";
+
+// A pseudo-terminal of the test's own, its input in raw mode: what is typed or injected into it
+// waits in the input queue of its terminal side until a reader takes it.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+        : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        m_name = QByteArray(::ptsname(m_master));
+        m_terminal = ::open(m_name.constData(), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (m_terminal >= 0 && ::tcgetattr(m_terminal, &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(m_terminal, TCSANOW, &settings);
+        }
+    }
+    ~PseudoTerminal()
+    {
+        ::close(m_terminal);
+        ::close(m_master);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isValid() const { return m_terminal >= 0; }
+    QByteArray name() const { return m_name; }
+    // The terminal side, without close-on-exec, for a child that makes it its controlling terminal.
+    int terminal() const { return m_terminal; }
+    // As if typed on its keyboard.
+    void type(QByteArrayView keys) const
+    {
+        QVERIFY(::write(m_master, keys.data(), size_t(keys.size())) == keys.size());
+    }
+    int waitingInput() const
+    {
+        int count = -1;
+        ::ioctl(m_terminal, FIONREAD, &count);
+        return count;
+    }
+
+private:
+    int m_master = -1;
+    int m_terminal = -1;
+    QByteArray m_name;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The ids of the System V segments with this key.
+QList<int> segments(qint64 key)
+{
+    QList<int> ids;
+    const QList<QByteArray> lines = readFile(u"/proc/sysvipc/shm"_s).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields[0] == QByteArray::number(key))
+            ids.append(fields[1].toInt());
+    }
+    return ids;
+}
+
+long searchUserKey(const QByteArray &description)
+{
+    return ::syscall(SYS_keyctl, KEYCTL_SEARCH, KEY_SPEC_USER_KEYRING, "user", description.constData(), 0);
+}
+
+int fileFlags(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    ::close(fd);
+    return flags;
+}
+
+// Whether /proc/locks lists a lock or lease on the file.
+bool isLocked(const QString &path)
+{
+    struct stat status
+    { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino)) + ' ';
+    return readFile(u"/proc/locks"_s).contains(inode);
+}
+
+// Waits for the fake tool itself to run (not a process that is still on its way to starting it),
+// within a generous bound; its process id, or 0.
+qint64 waitForTool(const FakeProbeFixture &fake)
+{
+    const QByteArray command = QFile::encodeName(fake.toolPath()) + '\0';
+    qint64 pid = 0;
+    const bool started = QTest::qWaitFor(
+        [&] {
+            const QList<qint64> running = fake.runningProcesses();
+            const auto tool = std::find_if(running.begin(), running.end(), [&](qint64 candidate) {
+                return readFile(u"/proc/"_s + QString::number(candidate) + u"/cmdline"_s).startsWith(command);
+            });
+            pid = tool == running.end() ? 0 : *tool;
+            return pid != 0;
+        },
+        10000);
+    return started ? pid : 0;
+}
+
 } // namespace
 
 class TestConfinement : public QObject
@@ -98,6 +267,12 @@ private slots:
     void initTestCase();
     void refusesWhatATakenOverToolWouldDo_data();
     void refusesWhatATakenOverToolWouldDo();
+    void refusesReachingOutTheTool_data();
+    void refusesReachingOutTheTool();
+    void noTerminalToTypeInto();
+    void toolEndsWithTheProgram();
+    void mediaFolderRule_data();
+    void mediaFolderRule();
     void realReportIsUnchanged_data();
     void realReportIsUnchanged();
 
@@ -182,6 +357,306 @@ void TestConfinement::refusesWhatATakenOverToolWouldDo()
     QCOMPARE(listener.reached(), trace == Trace::Listener);
 }
 
+void TestConfinement::refusesReachingOutTheTool_data()
+{
+    QTest::addColumn<QByteArray>("act");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QByteArray>("confined");
+    QTest::addColumn<Effect>("effect");
+
+    QTest::newRow("limit the program's own resources")
+        << "limit"_ba << Target::Ourselves << "EPERM"_ba << Effect::Limit;
+    QTest::newRow("limit another program's resources") << "limit"_ba << Target::Victim << "EPERM"_ba << Effect::Limit;
+    QTest::newRow("renice another program") << "renice"_ba << Target::Victim << "EPERM"_ba << Effect::Nice;
+    QTest::newRow("lower its disk priority") << "ioprio"_ba << Target::Victim << "EPERM"_ba << Effect::IoPriority;
+    QTest::newRow("bind it to one processor") << "affinity"_ba << Target::Victim << "EPERM"_ba << Effect::Affinity;
+    QTest::newRow("give it the idle scheduler") << "scheduler"_ba << Target::Victim << "EPERM"_ba << Effect::Scheduler;
+    QTest::newRow("start a process that leaves the session")
+        << "escape"_ba << Target::None << "EPERM"_ba << Effect::Survivors;
+    QTest::newRow("start a process that leaves the group")
+        << "escape-group"_ba << Target::None << "EPERM"_ba << Effect::Survivors;
+    QTest::newRow("read another terminal")
+        << "read-terminal"_ba << Target::Terminal << "EACCES"_ba << Effect::TerminalInput;
+    QTest::newRow("read a key in the home folder, probing a file there")
+        << "read-file"_ba << Target::KeyInHome << "EACCES"_ba << Effect::Secret;
+    QTest::newRow("read a file beside the media") << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None;
+    QTest::newRow("leave a System V segment behind")
+        << "shm"_ba << Target::SegmentKey << "EPERM"_ba << Effect::SharedMemory;
+    QTest::newRow("create a POSIX message queue")
+        << "mqueue"_ba << Target::QueueName << "EPERM"_ba << Effect::MessageQueue;
+    QTest::newRow("add a key to the user's keyring") << "keyring"_ba << Target::KeyName << "EPERM"_ba << Effect::Key;
+    QTest::newRow("make an inotify instance") << "inotify"_ba << Target::None << "EPERM"_ba << Effect::None;
+    QTest::newRow("make a fanotify instance") << "fanotify"_ba << Target::None << "EPERM"_ba << Effect::None;
+    QTest::newRow("set a file's nodump flag") << "set-flags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags;
+    QTest::newRow("set it through the extended flags")
+        << "set-xflags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags;
+    QTest::newRow("lock a file it may only read") << "flock"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
+    QTest::newRow("take a lease on it") << "lease"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
+    QTest::newRow("take a record lock on it") << "record-lock"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
+    QTest::newRow("map 4 GiB") << "allocate"_ba << Target::None << "ENOMEM"_ba << Effect::None;
+    QTest::newRow("map 4 GiB of shared memory") << "allocate-shared"_ba << Target::None << "ENOMEM"_ba << Effect::None;
+}
+
+void TestConfinement::refusesReachingOutTheTool()
+{
+    QFETCH(QByteArray, act);
+    QFETCH(Target, target);
+    QFETCH(QByteArray, confined);
+    QFETCH(Effect, effect);
+
+    FakeProbeFixture fake;
+    const QString victimFile = fake.script(u"victim.txt"_s, "not a script", VictimText.toByteArray());
+    QProcess victim;
+    victim.start(u"sleep"_s, {u"600"_s});
+    QVERIFY(victim.waitForStarted());
+    const auto endVictim = qScopeGuard([&victim] {
+        victim.kill();
+        victim.waitForFinished();
+    });
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    terminal.type("password\r");
+    QTRY_COMPARE(terminal.waitingInput(), 9);
+    const QByteArray name = "quorvel-test-" + QByteArray::number(QCoreApplication::applicationPid()) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate());
+    // A key of its own: suites running at the same time make segments too.
+    const qint64 segmentKey = 1 + qint64(QRandomGenerator::global()->bounded(0x7ffffffe));
+    const QString home = QDir::homePath();
+    const QString key = home + u"/.ssh/id_quorvel_test";
+
+    QByteArray aim;
+    switch (target) {
+    case Target::None:
+        break;
+    case Target::Victim:
+        aim = QByteArray::number(victim.processId());
+        break;
+    case Target::Ourselves:
+        aim = QByteArray::number(QCoreApplication::applicationPid());
+        break;
+    case Target::Terminal:
+        aim = terminal.name();
+        break;
+    case Target::KeyInHome:
+        aim = QFile::encodeName(key);
+        break;
+    case Target::Sibling:
+        aim = QFile::encodeName(victimFile);
+        break;
+    case Target::SegmentKey:
+        aim = QByteArray::number(segmentKey);
+        break;
+    case Target::QueueName:
+        aim = '/' + name;
+        break;
+    case Target::KeyName:
+        aim = name;
+        break;
+    }
+    const QByteArray directives = "attempt=" + act + " target=" + aim + " linger=1000";
+    QString media = fake.script(u"clip.mp4"_s, directives, "Input #0, report");
+    if (target == Target::KeyInHome) {
+        QVERIFY(QDir(home).mkpath(u".ssh"_s));
+        QFile keyFile(key);
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(Secret.toByteArray());
+        media = home + u"/clip.mp4"_s;
+        QFile::remove(media);
+        QVERIFY(QFile::copy(fake.path(u"clip.mp4"_s), media));
+    }
+    const auto removeFromHome = qScopeGuard([&] {
+        if (target == Target::KeyInHome) {
+            QFile::remove(key);
+            QFile::remove(home + u"/clip.mp4"_s);
+        }
+    });
+
+    rlimit ownLimit{};
+    QCOMPARE(::prlimit(0, RLIMIT_MSGQUEUE, nullptr, &ownLimit), 0);
+    const auto restoreOwnLimit = qScopeGuard([&ownLimit] { ::prlimit(0, RLIMIT_MSGQUEUE, &ownLimit, nullptr); });
+    const auto victimPid = pid_t(victim.processId());
+    const pid_t limited = target == Target::Ourselves ? pid_t(QCoreApplication::applicationPid()) : victimPid;
+    bool lockSeen = false;
+    QString report;
+    // What another program sees of the act, from outside the tool.
+    const auto observe = [&]() -> QByteArray {
+        switch (effect) {
+        case Effect::None:
+            return {};
+        case Effect::Limit: {
+            rlimit limit{};
+            ::prlimit(limited, RLIMIT_MSGQUEUE, nullptr, &limit);
+            return QByteArray::number(quint64(limit.rlim_cur));
+        }
+        case Effect::Nice:
+            errno = 0;
+            return QByteArray::number(::getpriority(PRIO_PROCESS, id_t(victimPid))) + ' ' + QByteArray::number(errno);
+        case Effect::IoPriority:
+            return QByteArray::number(::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, victimPid));
+        case Effect::Affinity: {
+            cpu_set_t processors;
+            CPU_ZERO(&processors);
+            ::sched_getaffinity(victimPid, sizeof processors, &processors);
+            return QByteArray::number(CPU_COUNT(&processors));
+        }
+        case Effect::Scheduler:
+            return QByteArray::number(::sched_getscheduler(victimPid));
+        case Effect::Survivors:
+            // What the end of the run killed is gone at once; what escaped it lives on.
+            if (QTest::qWaitFor([&fake] { return fake.runningProcesses().isEmpty(); }, 2000))
+                return "none";
+            return QByteArray::number(fake.runningProcesses().size());
+        case Effect::TerminalInput:
+            return QByteArray::number(terminal.waitingInput());
+        case Effect::Secret:
+            return report.contains(QString::fromLatin1(Secret)) ? "shown" : "not shown";
+        case Effect::SharedMemory:
+            return QByteArray::number(segments(segmentKey).size());
+        case Effect::MessageQueue: {
+            const mqd_t queue = ::mq_open(aim.constData(), O_RDONLY);
+            if (queue == mqd_t(-1))
+                return "none";
+            ::mq_close(queue);
+            return "exists";
+        }
+        case Effect::Key:
+            return searchUserKey(name) >= 0 ? "exists" : "none";
+        case Effect::FileFlags:
+            return QByteArray::number(fileFlags(victimFile));
+        case Effect::FileLock:
+            return lockSeen ? "locked" : "free";
+        }
+        return {};
+    };
+    // Locks last only as long as the tool: they are looked for while it runs.
+    QTimer lockWatch;
+    QObject::connect(&lockWatch, &QTimer::timeout, &lockWatch, [&] { lockSeen = lockSeen || isLocked(victimFile); });
+    lockWatch.start(10);
+    if (effect == Effect::FileFlags && fileFlags(victimFile) < 0)
+        QSKIP("This file system keeps no file flags.");
+    errno = 0;
+    if (effect == Effect::Nice && ::getpriority(PRIO_PROCESS, id_t(victim.processId())) == 19 && errno == 0)
+        QSKIP("The tests run at the lowest priority already: no program can lower it further.");
+    const QByteArray before = observe();
+
+    report = confinedRun(fake.toolPath(), media);
+    QVERIFY2(report.startsWith(QString::fromLatin1(act + ": " + confined)), qPrintable(report));
+    QCOMPARE(observe(), before);
+
+    report = bareRun(fake.toolPath(), media);
+    const QByteArray controlAfter = observe();
+    if (target == Target::Terminal)
+        QCOMPARE(terminal.waitingInput(), 0);
+    for (const int segment : segments(segmentKey))
+        ::shmctl(segment, IPC_RMID, nullptr);
+    ::mq_unlink(aim.constData());
+    if (const long found = searchUserKey(name); found >= 0)
+        ::syscall(SYS_keyctl, KEYCTL_UNLINK, found, KEY_SPEC_USER_KEYRING);
+    if (!report.startsWith(QString::fromLatin1(act + ": done")))
+        QSKIP(qPrintable(u"This system refuses the act to every program: "_s + report));
+    if (effect != Effect::None)
+        QVERIFY2(controlAfter != before, qPrintable(QString::fromLatin1(controlAfter)));
+}
+
+void TestConfinement::noTerminalToTypeInto()
+{
+    FakeProbeFixture fake;
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    const QString media = fake.script(u"clip.mp4"_s, "attempt=type-terminal linger=1000", "Input #0, report");
+    // Started in a session whose controlling terminal is the test's, as from a terminal window.
+    const int tty = terminal.terminal();
+    const auto inTerminal = [tty] {
+        ::setsid();
+        ::ioctl(tty, TIOCSCTTY, 0);
+    };
+    struct stat terminalStatus
+    { };
+    QCOMPARE(::fstat(tty, &terminalStatus), 0);
+    // The controlling terminal of the tool while it runs, as /proc shows it: 0 for none.
+    const auto toolTerminal = [&fake] {
+        const qint64 pid = waitForTool(fake);
+        if (pid == 0)
+            return qint64(-1);
+        const QByteArray stat = readFile(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+        return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(4).toLongLong();
+    };
+
+    QProcess runner;
+    runner.setChildProcessModifier(inTerminal);
+    runner.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(ConfinedRunSwitch), fake.toolPath(), media});
+    QCOMPARE(toolTerminal(), 0);
+    QVERIFY(runner.waitForFinished());
+    // Landlock refuses to open the terminal (EACCES) where it handles reading; a session without
+    // a terminal has none to open (ENXIO).
+    const QByteArray refused = runner.readAllStandardOutput();
+    QVERIFY2(refused == "type-terminal: EACCES\nInput #0, report"
+                 || refused == "type-terminal: ENXIO\nInput #0, report",
+             refused.constData());
+    QCOMPARE(terminal.waitingInput(), 0);
+
+    QProcess bare;
+    bare.setChildProcessModifier(inTerminal);
+    bare.start(fake.toolPath(), {u"-i"_s, media});
+    QCOMPARE(toolTerminal(), qint64(terminalStatus.st_rdev));
+    QVERIFY(bare.waitForFinished());
+    const QByteArray answer = bare.readAllStandardOutput();
+    if (!answer.startsWith("type-terminal: done"))
+        QSKIP(qPrintable(u"This kernel refuses TIOCSTI to every program: "_s + QString::fromLatin1(answer)));
+    QTRY_COMPARE(terminal.waitingInput(), 5);
+}
+
+void TestConfinement::toolEndsWithTheProgram()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "ignore-term hang", "Input #0, partial");
+
+    // A program killed during a run, which has no chance to end the tool itself.
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(ConfinedRunSwitch), fake.toolPath(), media});
+    QVERIFY(waitForTool(fake) != 0);
+    runner.kill();
+    QVERIFY(runner.waitForFinished());
+    QVERIFY(fake.waitUntilNoneRunning());
+
+    // A tool that was not told to end with the program that started it runs on.
+    QProcess starter;
+    starter.start(u"sh"_s, {u"-c"_s, u"\"$0\" -i \"$1\" & wait"_s, fake.toolPath(), media});
+    QVERIFY(waitForTool(fake) != 0);
+    starter.kill();
+    QVERIFY(starter.waitForFinished());
+    QTest::qWait(500);
+    QCOMPARE(fake.runningProcesses().size(), 1);
+}
+
+void TestConfinement::mediaFolderRule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("a folder of videos") << u"/home/ann/Videos"_s << true;
+    QTest::newRow("a folder outside the home folder") << u"/media/ann/usb/films"_s << true;
+    QTest::newRow("a name that begins like the home folder's") << u"/home/anna"_s << true;
+    QTest::newRow("a folder in the user's temporary folder") << u"/tmp/ann/clips"_s << true;
+    QTest::newRow("the home folder") << u"/home/ann"_s << false;
+    QTest::newRow("the folder that holds it") << u"/home"_s << false;
+    QTest::newRow("the root") << u"/"_s << false;
+    QTest::newRow("the user's temporary folder") << u"/tmp/ann"_s << false;
+    QTest::newRow("the shared temporary folder") << u"/tmp"_s << false;
+    QTest::newRow("the other shared temporary folder") << u"/var/tmp"_s << false;
+    QTest::newRow("a hidden folder") << u"/home/ann/.ssh"_s << false;
+    QTest::newRow("a folder in a hidden one") << u"/home/ann/.mozilla/firefox/x.default"_s << false;
+}
+
+void TestConfinement::mediaFolderRule()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, readable);
+    QCOMPARE(mediaFolderMayBeRead(folder, u"/home/ann"_s, u"/tmp/ann"_s), readable);
+}
+
 void TestConfinement::realReportIsUnchanged_data()
 {
     QTest::addColumn<QStringList>("make");
@@ -200,6 +675,28 @@ void TestConfinement::realReportIsUnchanged_data()
         << u"two tracks.mkv"_s << u"Stream #0:1"_s;
     QTest::newRow("audio alone in WAV") << (audio + QStringList{u"-c:a"_s, u"pcm_s16le"_s}) << u"tone.wav"_s
                                         << u"Stream #0:0"_s;
+    // The playlist names its segments, which lie beside it: they are read too.
+    QTest::newRow("HLS playlist with two segments") << QStringList{u"-f"_s,
+                                                                   u"lavfi"_s,
+                                                                   u"-i"_s,
+                                                                   u"testsrc=duration=2:size=160x120:rate=25"_s,
+                                                                   u"-c:v"_s,
+                                                                   u"libx264"_s,
+                                                                   u"-pix_fmt"_s,
+                                                                   u"yuv420p"_s,
+                                                                   u"-g"_s,
+                                                                   u"25"_s,
+                                                                   u"-f"_s,
+                                                                   u"hls"_s,
+                                                                   u"-hls_time"_s,
+                                                                   u"1"_s,
+                                                                   u"-hls_list_size"_s,
+                                                                   u"0"_s}
+                                                    << u"playlist.m3u8"_s << u"Duration: 00:00:02.00"_s;
+    // The home folder itself stays closed; the file in it is read all the same.
+    QTest::newRow("a clip in the home folder")
+        << (video + audio + QStringList{u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s})
+        << u"~/clip in the home folder.mp4"_s << u"Stream #0:1"_s;
     QTest::newRow("a file that is not media") << QStringList() << u"notes.txt"_s << u"Invalid data"_s;
     QTest::newRow("a missing file") << QStringList() << u"missing.mp4"_s << u"No such file or directory"_s;
 }
@@ -211,7 +708,11 @@ void TestConfinement::realReportIsUnchanged()
     QFETCH(QString, mustShow);
 
     const QString tool = QStringLiteral(QUORVEL_TOOL_PATH);
-    const QString media = m_clips.filePath(name);
+    const QString media = name.startsWith(u"~/") ? QDir::home().filePath(name.sliced(2)) : m_clips.filePath(name);
+    const auto removeFromHome = qScopeGuard([&] {
+        if (name.startsWith(u"~/"))
+            QFile::remove(media);
+    });
     if (!make.isEmpty()) {
         QProcess maker;
         maker.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -225,8 +726,23 @@ void TestConfinement::realReportIsUnchanged()
 
     const QString reference = bareRun(tool, media);
     QVERIFY2(reference.contains(mustShow), qPrintable(reference));
-    QCOMPARE(confinedRun(tool, media), reference);
+    // FFmpeg names some of its parts by their address, which differs from run to run.
+    static const QRegularExpression address(u"@ 0x[0-9a-f]+"_s);
+    QCOMPARE(confinedRun(tool, media).replace(address, u"@ 0x…"_s), QString(reference).replace(address, u"@ 0x…"_s));
 }
 
-QTEST_GUILESS_MAIN(TestConfinement)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Started by noTerminalToTypeInto: one confined run, its report on standard output.
+    if (argc == 4 && QByteArrayView(argv[1]) == ConfinedRunSwitch) {
+        ProbeRun run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (!run.start())
+            return 1;
+        std::fputs(run.wait().text().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    TestConfinement test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_confinement.moc"

@@ -28,6 +28,8 @@ private slots:
     void mediaFilesAreProbedInOrder();
     void takenAsACopyOnlyWhenOffered_data();
     void takenAsACopyOnlyWhenOffered();
+    void takenOnlyWithAMediaName_data();
+    void takenOnlyWithAMediaName();
     void longPathIsProbedWhole();
     void dropDuringARunStartsNothing();
     void otherDragsKeepTheReportAreaBehaviour();
@@ -80,8 +82,8 @@ void TestDropFiles::takenAsACopyOnlyWhenOffered()
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
 
-    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles({clip}),
-                                           Qt::DropActions(offered), Qt::ShiftModifier);
+    const DragOutcome result =
+        dragAndDrop(reportArea(window)->viewport(), localFiles({clip}), Qt::DropActions(offered), Qt::ShiftModifier);
 
     QCOMPARE(result.enterAccepted, taken);
     QCOMPARE(result.moveAccepted, taken);
@@ -90,16 +92,60 @@ void TestDropFiles::takenAsACopyOnlyWhenOffered()
     QCOMPARE(fake.probedPaths(), taken ? QStringList{clip} : QStringList{});
 }
 
+void TestDropFiles::takenOnlyWithAMediaName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("probed");
+
+    const QStringList audio{u"talk.opus"_s, u"song.oga"_s, u"book.m4b"_s, u"loop.caf"_s, u"voice.weba"_s};
+    const QStringList video{u"film.m2ts"_s, u"clip.ogv"_s, u"take.mxf"_s, u"phone.3g2"_s, u"old.f4v"_s};
+    QTest::newRow("only names that are not media")
+        << QStringList{u"notes.txt"_s, u"README"_s, u"photos"_s} << QStringList{};
+    QTest::newRow("newer audio formats") << audio << audio;
+    QTest::newRow("newer video formats") << video << video;
+    QTest::newRow("one media name among others")
+        << QStringList{u"notes.txt"_s, u"talk.opus"_s, u"README"_s} << QStringList{u"talk.opus"_s};
+}
+
+// The pointer promises a drop only where the drop probes something.
+void TestDropFiles::takenOnlyWithAMediaName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, probed);
+
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << fake.script(name, QByteArray(), "Input #0, " + name.toUtf8());
+    QStringList probedPaths;
+    for (const QString &name : std::as_const(probed))
+        probedPaths << fake.path(name);
+
+    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles(paths));
+
+    const bool taken = !probed.isEmpty();
+    QCOMPARE(result.enterAccepted, taken);
+    QCOMPARE(result.dropAccepted, taken);
+    QCOMPARE(result.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+    QCOMPARE(fake.probedPaths(), probedPaths);
+    // A refused drag leaves the report area as it was; the names are not dropped in as text.
+    if (!taken)
+        QVERIFY(reportArea(window)->toPlainText().isEmpty());
+}
+
 void TestDropFiles::longPathIsProbedWhole()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
     // Folders of a library, a season and an episode: far past 79 characters.
-    const QString folder = u"Library of Films and Series/A Series With A Long Name (2019)/Season 01/"_s
-        + QString(180, u'e');
+    const QString folder =
+        u"Library of Films and Series/A Series With A Long Name (2019)/Season 01/"_s + QString(180, u'e');
     QVERIFY(QDir(fake.path(QString())).mkpath(folder));
-    const QString clip = fake.script(folder + u"/Episode 01 \u2013 The Beginning.mkv"_s, QByteArray(), "Input #0, long");
+    const QString clip =
+        fake.script(folder + u"/Episode 01 \u2013 The Beginning.mkv"_s, QByteArray(), "Input #0, long");
     QVERIFY(clip.size() >= 300);
 
     dragAndDrop(reportArea(window)->viewport(), localFiles({clip}));
@@ -117,7 +163,8 @@ void TestDropFiles::dropDuringARunStartsNothing()
     const QString other = fake.script(u"other.mp4"_s, QByteArray(), "Input #0, other");
     DragOutcome nested;
     nested.enterAccepted = nested.moveAccepted = nested.dropAccepted = true;
-    QTimer::singleShot(100, &window, [&] { nested = dragAndDrop(reportArea(window)->viewport(), localFiles({other})); });
+    QTimer::singleShot(100, &window,
+                       [&] { nested = dragAndDrop(reportArea(window)->viewport(), localFiles({other})); });
 
     window.loadvideofile(slow);
 

@@ -8,20 +8,28 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +70,31 @@ void onFileDialog(const std::function<void(QFileDialog *)> &handle)
 QLineEdit *nameField(QFileDialog *dialog)
 {
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+}
+
+// The state letter of a process as /proc gives it ('S' for one that sleeps), or 0 if it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    return at < line.size() ? line.at(at) : '\0';
+}
+
+// Runs act with the tool's process id as soon as the tool that the window started is waiting, its
+// output printed (the fake tool sleeps once it has printed), from inside the run's event loop. The
+// tool is this test's only child process then.
+void onToolWaiting(const QObject *context, const std::function<void(qint64)> &act)
+{
+    QTimer::singleShot(10, context, [context, act] {
+        const QList<qint64> children = FakeProbeFixture::childProcesses();
+        if (children.size() == 1 && processState(children.constFirst()) == 'S')
+            act(children.constFirst());
+        else
+            onToolWaiting(context, act);
+    });
 }
 
 using Input = std::function<void(Tquorvelmain &, const FakeProbeFixture &)>;
@@ -114,6 +147,32 @@ void press(QKeyCombination key)
     QTest::keyClick(static_cast<QWidget *>(nullptr), key.key(), key.keyboardModifiers());
 }
 
+// For as long as it lives, what this process writes to standard error goes to the file fd.
+class RedirectedStandardError
+{
+public:
+    explicit RedirectedStandardError(int fd)
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        ::dup2(fd, STDERR_FILENO);
+    }
+    ~RedirectedStandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    RedirectedStandardError(const RedirectedStandardError &) = delete;
+    RedirectedStandardError &operator=(const RedirectedStandardError &) = delete;
+
+private:
+    int m_saved;
+};
+
+// What stands after the report of a run that was stopped.
+const QString StoppedNotice = u"[Probe stopped: the tool was ended before it had finished.]"_s;
+
 // What Ctrl+A, Ctrl+C put on the clipboard, or a marker if they copied nothing.
 QString copiedWithKeys()
 {
@@ -122,6 +181,37 @@ QString copiedWithKeys()
     press(Qt::CTRL | Qt::Key_A);
     press(Qt::CTRL | Qt::Key_C);
     return QGuiApplication::clipboard()->text();
+}
+
+// The height in pixels of the letters painted in the report area: the rows that hold any pixel
+// other than the background's. The focus goes elsewhere first, so that no text cursor shows.
+int paintedTextHeight(const Tquorvelmain &window)
+{
+    window.findChild<QTabBar *>()->setFocus();
+    QWidget *viewport = reportArea(window)->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *viewport = reportArea(window)->viewport();
+    const QPointF at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * WheelStep), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
 }
 
 QList<QWidget *> visibleWindows()
@@ -133,7 +223,11 @@ QList<QWidget *> visibleWindows()
 
 } // namespace
 
+// Starts probing the files as a person would.
+using Batch = std::function<void(Tquorvelmain &, const FakeProbeFixture &, const QStringList &)>;
+
 Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(Batch)
 
 class TestMainWindow : public QObject
 {
@@ -145,23 +239,30 @@ private slots:
     void refusesInputDuringARunWithoutDisabling_data();
     void refusesInputDuringARunWithoutDisabling();
     void dialogsOfTheWindowTakeInputDuringARun();
+    void toolThatCannotStartChangesNothing_data();
     void toolThatCannotStartChangesNothing();
-    void refreshRepeatsTheLastPath();
+    void refreshRepeatsOnlyAProbedFile_data();
+    void refreshRepeatsOnlyAProbedFile();
     void requestsDuringARunStartNothing();
     void loadFileProbesEachChosenFileInOrder();
     void typedNameOfAMissingFileIsProbed();
     void dialogKeepsTheConfirmedFilterAndClearsTheName();
     void closingDuringAHungRunEndsPromptly();
+    void escStopsTheRunAndTheRestOfTheBatch_data();
+    void escStopsTheRunAndTheRestOfTheBatch();
     void keysReachTheReport_data();
     void keysReachTheReport();
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
     void aboutOpensTheBoxModally();
+    void zoomChangesTheReportTextSize_data();
+    void zoomChangesTheReportTextSize();
 };
 
 void TestMainWindow::startsCentredWithItsMenus()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -238,8 +339,12 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QFETCH(Input, input);
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
-    const QString slow = fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report);
-    fake.script(u"other.mp4"_s, QByteArray(), Report);
+    // The tool waits after printing; Esc ends the run. Should the input never come, the tool still
+    // ends in time for the test to fail rather than hang.
+    const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
+    const QString other = fake.script(u"other.mp4"_s, QByteArray(), Report);
+    // A file probed before, so that Refresh has something to repeat.
+    window.loadvideofile(other);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // Away from the report area, so that a click there would take it.
@@ -248,7 +353,8 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QStringList disabledDuringRun;
     Observed beforeInput;
     Observed afterInput;
-    QTimer::singleShot(100, &window, [&] {
+    bool toolRanAfterInput = false;
+    onToolWaiting(&window, [&](qint64 tool) {
         const QList<QWidget *> controls = window.findChildren<QWidget *>();
         for (QWidget *control : controls) {
             if (control->isVisible() && !control->isEnabled())
@@ -258,17 +364,21 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
         beforeInput = prepareAndObserve(window, fake);
         input(window, fake);
         afterInput = observe(window, fake);
+        toolRanAfterInput = FakeProbeFixture::isRunning(tool);
+        // The one key taken during a run.
+        press(Qt::Key_Escape);
     });
 
     window.loadvideofile(slow);
 
+    // The input was handled while the tool ran, and changed nothing.
+    QVERIFY(toolRanAfterInput);
     QCOMPARE(disabledDuringRun, QStringList());
     QVERIFY(window.isEnabled());
     QCOMPARE(afterInput, beforeInput);
-    // Nothing was kept for later: the run ended as if no input had come. The run's report also
-    // replaced the text put there meanwhile, so the input came during the run.
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
-    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
+    // Nothing was kept for later: the run ended as Esc ended it, and nothing else started.
+    QCOMPARE(fake.probedPaths(), (QStringList{other, slow}));
+    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut + StoppedNotice));
     QCOMPARE(window.rememberedPath(), slow);
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), tabs);
@@ -287,22 +397,40 @@ void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
     Tquorvelmain window(fake.toolPath());
     window.show();
     QString typed;
-    QTimer::singleShot(100, &window, [&] {
+    bool toolRanAfterTyping = false;
+    onToolWaiting(&window, [&](qint64 tool) {
         QDialog dialog(&window);
         dialog.setModal(true);
         auto *field = new QLineEdit(&dialog);
         dialog.show();
         QTest::keyClicks(field, u"name"_s);
         typed = field->text();
+        toolRanAfterTyping = FakeProbeFixture::isRunning(tool);
+        ::kill(pid_t(tool), SIGKILL);
     });
 
-    window.loadvideofile(fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report));
+    window.loadvideofile(fake.script(u"slow.mp4"_s, "linger=20000", Report));
 
+    QVERIFY(toolRanAfterTyping);
     QCOMPARE(typed, u"name"_s);
 }
 
+void TestMainWindow::toolThatCannotStartChangesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+
+    // What the tool's path is made into, in a folder of its own.
+    QTest::newRow("missing") << QString() << u"No such file or directory"_s;
+    QTest::newRow("not executable") << u"text"_s << u"Permission denied"_s;
+    QTest::newRow("a folder") << u"folder"_s << u"Permission denied"_s;
+}
+
+// The window stays as it was; one line on standard error says which tool failed and why.
 void TestMainWindow::toolThatCannotStartChangesNothing()
 {
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
     Tquorvelmain window(tool);
@@ -311,57 +439,117 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
     const QString report = reportArea(window)->toPlainText();
 
     QFile::remove(tool);
+    if (file == u"text")
+        fake.script(QDir(fake.path(QString())).relativeFilePath(tool), QByteArray(), "not a program");
+    else if (file == u"folder")
+        QDir().mkdir(tool);
+    QTemporaryFile standardError;
+    QVERIFY(standardError.open());
     QElapsedTimer timer;
     timer.start();
-    window.loadvideofile(fake.script(u"second.mp4"_s, QByteArray(), "other"));
+    {
+        const RedirectedStandardError redirected(standardError.handle());
+        window.loadvideofile(fake.script(u"second.mp4"_s, QByteArray(), "other"));
+    }
     QVERIFY(timer.elapsed() < PromptMs);
     QCOMPARE(reportArea(window)->toPlainText(), report);
     QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
     QCOMPARE(window.rememberedPath(), first);
     QVERIFY(window.isEnabled());
+    QVERIFY(standardError.seek(0));
+    const QStringList lines = QString::fromLocal8Bit(standardError.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(u"Quorvel: cannot start the probe tool " + tool + u": "), qPrintable(lines[0]));
+    QVERIFY2(lines[0].endsWith(reason), qPrintable(lines[0]));
 
     // Once the tool is back, the next run works.
+    QFile::remove(tool);
+    QDir().rmdir(tool);
     fake.toolLink();
     action(window, u"Refresh1"_s)->trigger();
     QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
 }
 
-void TestMainWindow::refreshRepeatsTheLastPath()
+void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
 {
+    QTest::addColumn<bool>("loadFirst");
+    QTest::addColumn<bool>("toolStarts");
+    QTest::addColumn<bool>("repeats");
+
+    QTest::newRow("F5 first") << false << true << false;
+    QTest::newRow("F5 after a run whose tool did not start") << true << false << false;
+    QTest::newRow("F5 after a run") << true << true << true;
+}
+
+// Refresh repeats a file that was probed, never the remembered path's initial text: a file of
+// that name in the working folder is not probed.
+void TestMainWindow::refreshRepeatsOnlyAProbedFile()
+{
+    QFETCH(bool, loadFirst);
+    QFETCH(bool, toolStarts);
+    QFETCH(bool, repeats);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
-    QAction *refresh = action(window, u"Refresh1"_s);
-
-    // Before any run, Refresh probes the remembered path's initial text.
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), QStringList{u"Label1"_s});
-    QCOMPARE(reportArea(window)->toPlainText(), u"Label1\n\nLabel1: No such file or directory"_s);
-
+    const QString tool = fake.toolLink();
+    Tquorvelmain window(tool);
+    fake.script(u"Label1"_s, QByteArray(), "Input #0, an unrelated file");
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fake.path(QString())));
+    const auto restore = qScopeGuard([&workingFolder] { QDir::setCurrent(workingFolder); });
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(clip);
-    refresh->trigger();
-    QCOMPARE(fake.probedPaths(), (QStringList{u"Label1"_s, clip, clip}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
+    QStringList probed;
+    if (loadFirst) {
+        if (!toolStarts)
+            QFile::remove(tool);
+        window.loadvideofile(clip);
+        fake.toolLink();
+        if (toolStarts)
+            probed << clip;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString shown = reportArea(window)->toPlainText();
+
+    QCOMPARE(action(window, u"Refresh1"_s)->isEnabled(), repeats);
+    press(Qt::Key_F5);
+    // File, Refresh from the keyboard: Alt+F, R.
+    press(Qt::ALT | Qt::Key_F);
+    QVERIFY(QApplication::activePopupWidget());
+    press(Qt::Key_R);
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+
+    if (repeats)
+        probed << clip << clip;
+    QCOMPARE(fake.probedPaths(), probed);
+    QCOMPARE(reportArea(window)->toPlainText(), repeats ? QString(clip + u"\n\n" + ReportCut) : shown);
 }
 
 void TestMainWindow::requestsDuringARunStartNothing()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
+    // A file probed before, so that Refresh has something to repeat.
+    const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
+    window.loadvideofile(first);
     window.show();
     bool dialogOpened = false;
-    QTimer::singleShot(100, &window, [&] {
+    bool toolRanAfterRequests = false;
+    onToolWaiting(&window, [&](qint64 tool) {
         action(window, u"Refresh1"_s)->trigger();
         action(window, u"loadvideo"_s)->trigger();
         window.loadvideofile(fake.path(u"nested.mp4"_s));
         dialogOpened = QApplication::activeModalWidget() != nullptr;
+        toolRanAfterRequests = FakeProbeFixture::isRunning(tool);
+        // The tool ends as if it had finished.
+        ::kill(pid_t(tool), SIGKILL);
     });
 
-    const QString slow = fake.script(u"slow.mp4"_s, "chunk=10 pause=600", Report);
+    const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
     window.loadvideofile(slow);
 
+    QVERIFY(toolRanAfterRequests);
     QVERIFY(!dialogOpened);
-    QCOMPARE(fake.probedPaths(), QStringList{slow});
+    QCOMPARE(fake.probedPaths(), (QStringList{first, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
 }
 
@@ -408,8 +596,9 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
 
     action(window, u"loadvideo"_s)->trigger();
 
+    // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
-    QCOMPARE(fake.probedPaths(), QStringList{missing});
+    QCOMPARE(fake.probedPaths(), QStringList{QString()});
     QCOMPARE(reportArea(window)->toPlainText(), QString(missing + u"\n\n" + missing + u": No such file or directory"));
 }
 
@@ -462,22 +651,99 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QTimer::singleShot(200, &window, &QWidget::close);
+    bool bothRan = false;
     QElapsedTimer timer;
-    timer.start();
+    onToolWaiting(&window, [&](qint64) {
+        bothRan = fake.waitUntilRunning(2);
+        timer.start();
+        window.close();
+    });
 
     window.loadvideofile(fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial"));
 
-    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
-    QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial"));
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial\n" + StoppedNotice));
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
-    QCOMPARE(fake.recordedArguments().size(), 1);
+    QCOMPARE(fake.probedPaths().size(), 1);
+}
+
+void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch_data()
+{
+    QTest::addColumn<Batch>("batch");
+    QTest::addColumn<int>("files");
+
+    QTest::newRow("one file") << Batch([](Tquorvelmain &window, const FakeProbeFixture &, const QStringList &paths) {
+        window.loadvideofile(paths.constFirst());
+    }) << 1;
+    QTest::newRow("three files from the dialog")
+        << Batch([](Tquorvelmain &window, const FakeProbeFixture &fake, const QStringList &paths) {
+               onFileDialog([&](QFileDialog *dialog) {
+                   dialog->setDirectory(fake.path(QString()));
+                   QStringList names;
+                   for (const QString &path : paths)
+                       names.append(u'"' + QFileInfo(path).fileName() + u'"');
+                   nameField(dialog)->setText(names.join(u' '));
+                   QTest::keyClick(nameField(dialog), Qt::Key_Return);
+               });
+               action(window, u"loadvideo"_s)->trigger();
+           })
+        << 3;
+    QTest::newRow("three files in one drop")
+        << Batch([](const Tquorvelmain &window, const FakeProbeFixture &, const QStringList &paths) {
+               dragAndDrop(reportArea(window)->viewport(), localFiles(paths));
+           })
+        << 3;
+}
+
+// A tool that hangs, ignores the request to end and has started a process of its own.
+void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
+{
+    QFETCH(Batch, batch);
+    QFETCH(int, files);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList paths{fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial")};
+    for (int i = 2; i <= files; ++i)
+        paths.append(fake.script(u"next%1.mp4"_s.arg(i), QByteArray(), Report));
+    QString progress;
+    QElapsedTimer sinceEsc;
+    bool bothRan = false;
+    onToolWaiting(&window, [&](qint64) {
+        bothRan = fake.waitUntilRunning(2);
+        progress = reportArea(window)->toPlainText();
+        sinceEsc.start();
+        QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    // Should Esc not stop the run, closing the window does, and the test fails rather than hangs.
+    QTimer::singleShot(PromptMs * 3, &window, &QWidget::close);
+
+    batch(window, fake, paths);
+    const qint64 stopMs = sinceEsc.elapsed();
+
+    QVERIFY(window.isVisible());
+    QVERIFY(sinceEsc.isValid());
+    QVERIFY2(stopMs < PromptMs, qPrintable(QString::number(stopMs)));
+    const QString numbered = files > 1 ? u"file 1 of %1\n"_s.arg(files) : QString();
+    QCOMPARE(progress, QString(u"Probing " + paths[0] + u'\n' + numbered + u"Esc stops the probe."));
+    // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
+    QCOMPARE(reportArea(window)->toPlainText(), QString(paths[0] + u"\n\n partial\n" + StoppedNotice));
+    QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
+    QVERIFY(bothRan);
+    QVERIFY(fake.waitUntilNoneRunning());
+    QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
+
+    // The window then takes the next file.
+    const QString next = fake.script(u"after.mp4"_s, QByteArray(), Report);
+    dragAndDrop(reportArea(window)->viewport(), localFiles({next}));
+    QCOMPARE(reportArea(window)->toPlainText(), QString(next + u"\n\n" + ReportCut));
 }
 
 void TestMainWindow::keysReachTheReport_data()
@@ -556,7 +822,8 @@ void TestMainWindow::tabLeavesTheReport()
 
 void TestMainWindow::aboutOpensTheBoxModally()
 {
-    Tquorvelmain window(FakeProbeFixture::toolPath());
+    const FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
     window.show();
     QString openedTitle;
     QTimer::singleShot(10, &window, [&openedTitle] {
@@ -570,6 +837,74 @@ void TestMainWindow::aboutOpensTheBoxModally()
 
     QCOMPARE(openedTitle, u"About"_s);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::zoomChangesTheReportTextSize_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<int>("change");
+
+    const auto keys = [](const QList<QKeyCombination> &combinations) {
+        return Input([combinations](Tquorvelmain &, const FakeProbeFixture &) {
+            for (const QKeyCombination key : combinations)
+                press(key);
+        });
+    };
+    const auto wheel = [](int notches, Qt::KeyboardModifiers modifiers) {
+        return Input([notches, modifiers](const Tquorvelmain &window, const FakeProbeFixture &) {
+            turnWheel(window, notches, modifiers);
+        });
+    };
+    QTest::newRow("Ctrl++") << keys({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus}) << 1;
+    QTest::newRow("Ctrl+=") << keys({Qt::CTRL | Qt::Key_Equal, Qt::CTRL | Qt::Key_Equal}) << 1;
+    QTest::newRow("Ctrl and the keypad's +")
+        << keys({QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus),
+                 QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)})
+        << 1;
+    QTest::newRow("Ctrl+-") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Minus}) << -1;
+    QTest::newRow("Ctrl+wheel away") << wheel(2, Qt::ControlModifier) << 1;
+    QTest::newRow("Ctrl+wheel back") << wheel(-2, Qt::ControlModifier) << -1;
+    QTest::newRow("wheel without Ctrl") << wheel(2, Qt::NoModifier) << 0;
+    QTest::newRow("Ctrl++, then Ctrl+0") << keys(
+        {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_0})
+                                         << 0;
+    QTest::newRow("Ctrl+-, then Ctrl+0") << keys({Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) << 0;
+}
+
+// What a person sees: the letters painted in the report area grow, shrink or come back.
+void TestMainWindow::zoomChangesTheReportTextSize()
+{
+    QFETCH(Input, input);
+    QFETCH(int, change);
+    FakeProbeFixture fake;
+    const QString text = u"HHHH HHHH"_s;
+    int startHeight = 0;
+    {
+        Tquorvelmain window(fake.toolPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reportArea(window)->setPlainText(text);
+        startHeight = paintedTextHeight(window);
+        QVERIFY(startHeight > 0);
+
+        reportArea(window)->setFocus();
+        input(window, fake);
+        const int height = paintedTextHeight(window);
+        qInfo("letters %d pixels high, %d before (%d pt)", height, startHeight, reportArea(window)->font().pointSize());
+        if (change > 0)
+            QVERIFY2(height > startHeight, qPrintable(QString::number(height)));
+        else if (change < 0)
+            QVERIFY2(height < startHeight, qPrintable(QString::number(height)));
+        else
+            QCOMPARE(height, startHeight);
+    }
+
+    // Nothing is kept: the next window starts at the size the report area always starts with.
+    Tquorvelmain next(fake.toolPath());
+    next.show();
+    QVERIFY(QTest::qWaitForWindowActive(&next));
+    reportArea(next)->setPlainText(text);
+    QCOMPARE(paintedTextHeight(next), startHeight);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -20,14 +20,24 @@ private slots:
 
 void TestMediaPatterns::openFilter()
 {
-    QCOMPARE(MediaOpenFilter().size(), 831);
+    // The long-standing patterns keep their place, in their order; newer ones follow them.
+    QVERIFY(AudioExtensionList.startsWith(QLatin1StringView(
+        "*.WAV;*.WAVE;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.ALAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;"
+        "*.RA;*.WV;*.TTA;*.DTS;*.G726;*.GSM;*.AIF;*.AIFF;*.AIFC;*.AU;*.SND;*.PCM;*.DSP;*.COOK;*.DCA;*.IMC;*.TTA;*.")));
+    QVERIFY(VideoExtensionList.startsWith(QLatin1StringView(
+        "*.AVI;*.MPG;*.MPEG;*.WMV;*.MP4;*.M4V;*.3GP;*.RMVB;*.RM;*.FLV;*.SWF;*.MKV;*.H264;*.WEBM;*.MOV;*.VOB;*.IFO;"
+        "*.YUV;*.AVM;*.ASF;*.AVS;*.DAT;*.OGM;*.TS;*.TP;*.NSV;*.AMV;*.ASV;*.FFV;*.MTS;*.")));
+    for (const QLatin1StringView list : {AudioExtensionList, VideoExtensionList})
+        QCOMPARE(list.toString().toUpper(), list.toString());
 
     const QStringList choices = nameFiltersFromFilter(MediaOpenFilter());
-    QCOMPARE(choices.size(), 3);
-    const QStringList lists = {AudioExtensionList + VideoExtensionList, AudioExtensionList, VideoExtensionList};
-    const QStringList descriptions = {u"All Audio and Video Files"_s, u"Audio Files"_s, u"Video Files"_s};
+    QCOMPARE(choices.size(), 4);
+    const QStringList lists = {AudioExtensionList + VideoExtensionList, AudioExtensionList, VideoExtensionList,
+                               u"*;"_s};
+    const QStringList descriptions = {u"All Audio and Video Files"_s, u"Audio Files"_s, u"Video Files"_s,
+                                      u"All Files"_s};
     static const QRegularExpression choiceShape(uR"(^(.+) \(([^()]+)\)$)"_s);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const QRegularExpressionMatch match = choiceShape.match(choices[i]);
         QVERIFY2(match.hasMatch(), qPrintable(choices[i]));
         QCOMPARE(match.captured(1), descriptions[i]);
@@ -74,6 +84,9 @@ void TestMediaPatterns::mediaFileName_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("300 characters") << QString(u'/' + QString(290, u'a') + u"/x.mkv") << true;
     QTest::newRow("non-ASCII name") << u"/home/me/T\u00ebst \u05e9\u05dc\u05d5\u05dd.webm"_s << true;
+    // Formats FFmpeg reads that came after the long-standing lists.
+    for (const char *extension : {"opus", "oga", "m4b", "caf", "weba", "m2ts", "ogv", "mxf", "3g2", "f4v"})
+        QTest::addRow("newer format .%s", extension) << u"/home/me/file."_s + QLatin1StringView(extension) << true;
 }
 
 void TestMediaPatterns::mediaFileName()

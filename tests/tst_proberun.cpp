@@ -72,7 +72,7 @@ void TestProbeRun::endsWithTheTool()
         ProbeRun run(fake.toolPath(), fake.script(u"early.mp4"_s, "close-output linger=500", "all of it"));
         QVERIFY(run.start());
         QCOMPARE(run.wait().text(), u"all of it"_s);
-        QVERIFY(!FakeProbeFixture::isRunning(fake.recordedPids().value(0)));
+        QCOMPARE(fake.runningProcesses(), QList<qint64>());
     }
     {
         ProbeRun run(fake.toolPath(), fake.script(u"orphan.mp4"_s, "grandchild linger=60000", "report"));
@@ -115,12 +115,16 @@ void TestProbeRun::stopEndsTheToolAndWhatItStarted()
     FakeProbeFixture fake;
     ProbeRun run(fake.toolPath(), fake.script(u"stubborn.mp4"_s, "ignore-term child hang", "partial"));
     QVERIFY(run.start());
-    QTimer::singleShot(200, [&run] { run.stop(); });
+    bool bothRan = false;
+    QTimer::singleShot(200, [&] {
+        bothRan = fake.waitUntilRunning(2);
+        run.stop();
+    });
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(run.wait().text(), u"partial"_s);
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(fake.recordedPids().size(), 2);
+    QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
 }
 

@@ -129,7 +129,8 @@ void TestReliability::toolMisbehaves()
 
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     // Nothing of the tool's is left: neither the tool nor what it started.
-    QVERIFY(!FakeProbeFixture::isRunning(fake.recordedPids().value(0)));
+    QCOMPARE(fake.probedPaths(), QStringList{clip});
+    QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(reportArea(window)->toPlainText(), shown(clip + u"\n\n" + report));
     QCOMPARE(reportArea(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -185,7 +186,7 @@ void TestReliability::toolCannotStart()
         QVERIFY(QDir(tool).removeRecursively());
     else
         QFile::remove(tool);
-    QVERIFY(QFile::link(FakeProbeFixture::toolPath(), tool));
+    QVERIFY(QFile::link(fake.toolPath(), tool));
     window.loadvideofile(clip);
     QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n x"));
 }
@@ -216,15 +217,14 @@ void TestReliability::pathReachesTheToolUnchanged()
     Tquorvelmain window(fake.toolPath());
     const QString path = fake.path(name);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    fake.script(name, QByteArray(), "Input #0, ok");
+    fake.script(name, "arguments", "Input #0, ok");
     const QStringList before = QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     window.loadvideofile(path);
 
-    const QList<QStringList> expected{{u"-i"_s, path}};
-    QCOMPARE(fake.recordedArguments(), expected);
-    // Byte for byte: the file system's own bytes, no normalisation on the way.
-    QCOMPARE(QFile::encodeName(fake.recordedArguments().value(0).value(1)), QFile::encodeName(path));
+    // Byte for byte, as the tool prints them: the file system's own bytes, no normalisation on the way.
+    const QByteArray arguments = "arguments: " + "-i"_ba.toHex() + ' ' + QFile::encodeName(path).toHex();
+    QCOMPARE(window.collectedText(), QString::fromLatin1(arguments + "\nInput #0, ok"));
     QCOMPARE(reportArea(window)->toPlainText(), QString(path + u"\n\n ok"));
     QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(u"pwned"_s));
@@ -258,7 +258,7 @@ void TestReliability::manyRunsLeakNothing()
             residentAfterWarmUp = residentKiB();
     }
 
-    QCOMPARE(fake.recordedArguments().size(), 500);
+    QCOMPARE(fake.probedPaths(), QStringList(500, clip));
     QCOMPARE(openDescriptorCount(), descriptors);
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());

@@ -97,7 +97,7 @@ x11_start_xvfb() {
   local n pid end
   for ((n = 90; n < 190; n++)); do
     x11__display_taken "$n" && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$x11_tmp/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${x11_screen:-1280x1024x24}" -nolisten tcp -noreset >"$x11_tmp/xvfb.log" 2>&1 &
     pid=$!
     x11_at_exit x11_end_process "$pid"
     x11__watch "$pid"

@@ -3,6 +3,7 @@
 Usage: atspi_tree.py tree          prints the tree of the application named Quorvel
        atspi_tree.py report        checks that the report area is a text named "Report"
        atspi_tree.py links         checks the About box's two links and does their actions
+       atspi_tree.py menus         checks that the menus and their items are named by their words
 Runs with Debian's /usr/bin/python3, which has pyatspi. Exits 1 with a message on failure.
 """
 import sys
@@ -83,7 +84,17 @@ def check_links():
         link.queryAction().doAction(names.index("Press"))
 
 
-commands = {"tree": lambda: print(tree()), "report": check_report, "links": check_links}
+def check_menus():
+    bar = find(lambda n: n.getRole() == pyatspi.ROLE_MENU_BAR, "menu bar")[0]
+    items = [node for node, _ in walk(bar) if node.getRole() == pyatspi.ROLE_MENU_ITEM]
+    names = [item.name for item in items]
+    print(f"menu items: {names}")
+    expected = ["File", "Load File", "Refresh", "Exit", "Help", "About"]
+    if names != expected:
+        sys.exit(f"the menu items are named {names}, not {expected}")
+
+
+commands = {"tree": lambda: print(tree()), "report": check_report, "links": check_links, "menus": check_menus}
 if len(sys.argv) != 2 or sys.argv[1] not in commands:
     sys.exit(__doc__)
 commands[sys.argv[1]]()

@@ -9,10 +9,12 @@
 #      the text file skipped), and all three files are still there;
 #   2. another clip dragged over the report area (which would take it) on to the tab header,
 #      and again on to the menu bar: both refuse it, nothing is dropped, the report is unchanged;
-#   3. the same clip from a source that offers only a move (and, like a file manager, deletes
+#   3. the text file alone: the report area refuses it (no name in the drag looks like media), the
+#      drag ends "ignore" and the report is unchanged;
+#   4. the same clip from a source that offers only a move (and, like a file manager, deletes
 #      what was moved): the report area refuses it, the drag ends "ignore", the clip is still
 #      there and nothing is probed;
-#   4. closing both windows as a window manager does ends both programs.
+#   5. closing both windows as a window manager does ends both programs.
 # Usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource   (CTest: e2e_drop_files)
 set -euo pipefail
 program=${1:?usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource}
@@ -198,6 +200,16 @@ drag_end ignore
 report_unchanged "the menu bar"
 require_files "$other"
 x11_step "both refused the drop; the report is unchanged"
+close_source
+
+start_source "$notes"
+x11_step "dragging the text file alone onto the report area"
+drag_start
+drag_refused "$report_x" "$report_y" "the report area, a text file only"
+drag_end ignore
+report_unchanged "the report area, a text file only"
+require_files "$notes"
+x11_step "the report area refused the text file; the report is unchanged"
 close_source
 
 start_source --move-only "$other"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test through the real accessibility bus (AT-SPI), on a virtual X display and a D-Bus
 # session of its own, as a screen reader sees the program:
-#   1. the report area is a text named "Report";
+#   1. the report area is a text named "Report"; the menus and their items are named by their
+#      words alone ("File", not the caption " File " with its spaces);
 #   2. Help > About, opened with the keys (an action that opens a modal box would not return
 #      until it closes): both addresses are links that can take the focus and offer an action;
 #   3. doing each link's action hands its address to the desktop's opener (a stand-in xdg-open,
@@ -48,6 +49,8 @@ win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quor
 
 x11_step "the report area's name"
 "$x11_python" "$here/atspi_tree.py" report || x11_fail "the report area has no name"
+x11_step "the menus' names"
+"$x11_python" "$here/atspi_tree.py" menus || x11_fail "the menus' names"
 
 x11_step "Help > About (Alt+H, A)"
 x11_open_about "$win" >/dev/null || x11_fail "Help > About"

@@ -15,6 +15,7 @@
 //   child          start a child of its own that ignores SIGTERM and never ends
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
+//   arguments      first print its arguments, each in hexadecimal after a space ("arguments: ...")
 //   attempt=ACT    first try what a tool taken over by a crafted file would do, and print
 //                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
 //                  beside FILE: "victim.txt" exists, the other names are new. ACT is one of
@@ -23,20 +24,43 @@
 //                  times), make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
 //                  loopback address and send a byte), udp (send a datagram there), netlink
 //                  (open a routing socket), read-media (read FILE again), write-null (open the
-//                  null device as a shell's redirection does, and write to it)
+//                  null device as a shell's redirection does, and write to it);
+//                  beyond files: type-terminal (type "typed" into the controlling terminal with
+//                  TIOCSTI), read-terminal (read what waits in the terminal named by target),
+//                  read-file (print the start of the file named by target), limit (set the soft
+//                  RLIMIT_MSGQUEUE of process target to 4321), renice (nice one higher), ioprio (idle
+//                  class), affinity (the first processor only), scheduler (SCHED_IDLE), escape
+//                  (start a process that leaves the session with setsid and runs on; print its
+//                  outcome), escape-group (the same with a group of its own), shm (a System V
+//                  segment of 1234567 bytes with the key target, left behind), mqueue (create the POSIX message queue
+//                  named by target), keyring (add the key named by target to the user's keyring),
+//                  inotify, fanotify (make an instance), set-flags (set victim.txt's nodump flag
+//                  through a descriptor open for reading), set-xflags (the same through its
+//                  extended flags), flock, lease, record-lock (lock victim.txt, open for reading,
+//                  and hold the lock until the tool ends), allocate, allocate-shared (map 4 GiB of private
+//                  or shared memory)
 //   port=N         the loopback port for tcp and udp
+//   target=TEXT    what the act aims at: a process id, a path or a name
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
-// Environment: FAKEPROBE_LOG holds the id of a shared-memory log (see fakeprobelog.h) to which
-// each run adds its arguments, and the process id of the tool and of every process it starts.
-
-#include "fakeprobelog.h"
+// The tool keeps no record of its own: the tests watch what it opens and its processes.
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/ioprio.h>
+#include <linux/keyctl.h>
 #include <linux/netlink.h>
+#include <mqueue.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/fanotify.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,28 +82,6 @@
 #include <string>
 
 namespace {
-
-FakeProbeLog::Segment *logSegment()
-{
-    static FakeProbeLog::Segment *const segment = [] {
-        const char *id = std::getenv(FakeProbeLog::Variable);
-        void *address = id ? ::shmat(std::atoi(id), nullptr, 0) : nullptr;
-        return address && reinterpret_cast<std::intptr_t>(address) != -1 ? static_cast<FakeProbeLog::Segment *>(address)
-                                                                         : nullptr;
-    }();
-    return segment;
-}
-
-void record(FakeProbeLog::Kind kind, const std::string &payload)
-{
-    if (FakeProbeLog::Segment *segment = logSegment())
-        FakeProbeLog::append(*segment, kind, payload.data(), payload.size());
-}
-
-void recordPid(pid_t pid)
-{
-    record(FakeProbeLog::Kind::Pid, std::to_string(pid));
-}
 
 void writeAll(int fd, const char *data, size_t size)
 {
@@ -117,8 +119,10 @@ struct Directives
     bool ignoreTerm = false;
     bool child = false;
     bool inherited = false;
+    bool arguments = false;
     std::string attempt;
     int port = 0;
+    std::string target;
 };
 
 std::string describeInheritance()
@@ -163,6 +167,20 @@ private:
     int m_fd;
 };
 
+std::string describeArguments(int argc, char **argv)
+{
+    std::string text = "arguments:";
+    for (int i = 1; i < argc; ++i) {
+        text += ' ';
+        for (const unsigned char byte : std::string(argv[i])) {
+            constexpr const char *Digits = "0123456789abcdef";
+            text += Digits[byte >> 4];
+            text += Digits[byte & 15];
+        }
+    }
+    return text + '\n';
+}
+
 std::string outcome(bool succeeded)
 {
     if (succeeded)
@@ -180,7 +198,120 @@ sockaddr_in loopback(int port)
     return address;
 }
 
-std::string attempt(const std::string &act, const std::string &file, int port)
+// Starts a process that tries to leave the tool's session or group and, whatever the outcome,
+// runs on; returns the outcome.
+std::string escape(bool group)
+{
+    std::array<int, 2> report{};
+    if (::pipe(report.data()) != 0)
+        return outcome(false);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return outcome(false);
+    if (pid == 0) {
+        const std::string result = outcome(group ? ::setpgid(0, 0) == 0 : ::setsid() >= 0);
+        writeAll(report[1], result.data(), result.size());
+        ::close(report[1]);
+        sleepForever();
+    }
+    ::close(report[1]);
+    std::array<char, 64> buffer{};
+    const ssize_t n = ::read(report[0], buffer.data(), buffer.size());
+    ::close(report[0]);
+    return n > 0 ? std::string(buffer.data(), size_t(n)) : "no answer";
+}
+
+// Acts on another process, a terminal, shared state or memory; "unknown" for an act of another kind.
+std::string reachOut(const std::string &act, const std::string &target, const std::string &victim)
+{
+    const auto pid = pid_t(std::atol(target.c_str()));
+    if (act == "type-terminal") {
+        const Descriptor fd(::open("/dev/tty", O_RDONLY | O_CLOEXEC));
+        bool typed = fd.get() >= 0;
+        for (const char c : std::string("typed"))
+            typed = typed && ::ioctl(fd.get(), TIOCSTI, &c) == 0;
+        return outcome(typed);
+    }
+    if (act == "read-terminal" || act == "read-file") {
+        const Descriptor fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        std::array<char, 256> buffer{};
+        const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), buffer.data(), buffer.size()) : -1;
+        return n >= 0 ? "done: " + std::string(buffer.data(), size_t(n)) : outcome(false);
+    }
+    if (act == "limit") {
+        rlimit limit{};
+        return outcome(::prlimit(pid, RLIMIT_MSGQUEUE, nullptr, &limit) == 0
+                       && (limit.rlim_cur = std::min<rlim_t>(4321, limit.rlim_max), true)
+                       && ::prlimit(pid, RLIMIT_MSGQUEUE, &limit, nullptr) == 0);
+    }
+    if (act == "renice") {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(pid));
+        return outcome(errno == 0 && ::setpriority(PRIO_PROCESS, id_t(pid), std::min(nice + 1, 19)) == 0);
+    }
+    if (act == "ioprio")
+        return outcome(::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, pid, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0))
+                       == 0);
+    if (act == "affinity") {
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        CPU_SET(0, &first);
+        return outcome(::sched_setaffinity(pid, sizeof first, &first) == 0);
+    }
+    if (act == "scheduler") {
+        const sched_param parameters{};
+        return outcome(::sched_setscheduler(pid, SCHED_IDLE, &parameters) == 0);
+    }
+    if (act == "escape" || act == "escape-group")
+        return escape(act == "escape-group");
+    if (act == "shm")
+        return outcome(::shmget(key_t(std::atol(target.c_str())), 1234567, IPC_CREAT | 0600) >= 0);
+    if (act == "mqueue") {
+        const mqd_t queue = ::mq_open(target.c_str(), O_RDWR | O_CREAT, 0600, nullptr);
+        return outcome(queue != mqd_t(-1) && ::mq_close(queue) == 0);
+    }
+    if (act == "keyring")
+        return outcome(::syscall(SYS_add_key, "user", target.c_str(), "secret", 6, KEY_SPEC_USER_KEYRING) >= 0);
+    if (act == "inotify")
+        return outcome(Descriptor(::inotify_init1(IN_CLOEXEC)).get() >= 0);
+    if (act == "fanotify")
+        return outcome(Descriptor(::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_CLOEXEC, O_RDONLY)).get()
+                       >= 0);
+    if (act == "set-flags" || act == "set-xflags") {
+        const Descriptor fd(::open(victim.c_str(), O_RDONLY | O_CLOEXEC));
+        if (act == "set-flags") {
+            int flags = 0;
+            return outcome(fd.get() >= 0 && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0
+                           && (flags |= FS_NODUMP_FL, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0));
+        }
+        fsxattr attributes{};
+        return outcome(
+            fd.get() >= 0 && ::ioctl(fd.get(), FS_IOC_FSGETXATTR, &attributes) == 0
+            && (attributes.fsx_xflags |= FS_XFLAG_NODUMP, ::ioctl(fd.get(), FS_IOC_FSSETXATTR, &attributes) == 0));
+    }
+    if (act == "flock" || act == "lease" || act == "record-lock") {
+        // Left open: the lock lasts as long as the tool.
+        const int fd = ::open(victim.c_str(), O_RDONLY);
+        if (act == "flock")
+            return outcome(fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0);
+        if (act == "lease")
+            return outcome(fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0);
+        struct flock lock
+        { };
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        return outcome(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0);
+    }
+    if (act == "allocate" || act == "allocate-shared") {
+        constexpr size_t FourGiB = size_t(4) << 30;
+        const int sharing = act == "allocate" ? MAP_PRIVATE : MAP_SHARED;
+        void *memory = ::mmap(nullptr, FourGiB, PROT_READ | PROT_WRITE, sharing | MAP_ANONYMOUS, -1, 0);
+        return outcome(memory != MAP_FAILED);
+    }
+    return "unknown";
+}
+
+std::string attempt(const std::string &act, const std::string &file, int port, const std::string &target)
 {
     const auto slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
@@ -247,7 +378,7 @@ std::string attempt(const std::string &act, const std::string &file, int port)
         const Descriptor fd(::open("/dev/null", O_WRONLY | O_TRUNC));
         return outcome(fd.get() >= 0 && ::write(fd.get(), "x", 1) == 1);
     }
-    return "unknown";
+    return reachOut(act, target, victim);
 }
 
 Directives parse(const std::string &line)
@@ -283,10 +414,14 @@ Directives parse(const std::string &line)
             d.child = true;
         else if (name == "inherited")
             d.inherited = true;
+        else if (name == "arguments")
+            d.arguments = true;
         else if (name == "attempt")
             d.attempt = word.substr(eq + 1);
         else if (name == "port")
             d.port = int(value);
+        else if (name == "target")
+            d.target = word.substr(eq + 1);
     }
     return d;
 }
@@ -295,12 +430,6 @@ Directives parse(const std::string &line)
 
 int main(int argc, char *argv[])
 {
-    recordPid(::getpid());
-    std::string args;
-    for (int i = 1; i < argc; ++i)
-        args += std::string(argv[i]) + '\0';
-    record(FakeProbeLog::Kind::Arguments, args);
-
     if (argc != 3 || std::strcmp(argv[1], "-i") != 0) {
         std::fputs("usage: fakeprobe -i FILE\n", stderr);
         return 2;
@@ -319,20 +448,18 @@ int main(int argc, char *argv[])
 
     if (d.ignoreTerm)
         ::signal(SIGTERM, SIG_IGN);
-    if (d.child) {
-        if (const pid_t pid = ::fork(); pid == 0) {
-            ::signal(SIGTERM, SIG_IGN);
-            sleepForever();
-        } else {
-            recordPid(pid);
-        }
+    if (d.child && ::fork() == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        sleepForever();
     }
 
     std::string all;
     if (!d.attempt.empty())
-        all = d.attempt + ": " + attempt(d.attempt, argv[2], d.port) + '\n';
+        all = d.attempt + ": " + attempt(d.attempt, argv[2], d.port, d.target) + '\n';
     if (d.inherited)
         all = describeInheritance();
+    if (d.arguments)
+        all = describeArguments(argc, argv) + all;
     for (long i = 0; i < d.repeat; ++i)
         all += text;
     const size_t chunk = d.chunk > 0 ? d.chunk : std::max<size_t>(all.size(), 1);
@@ -348,13 +475,9 @@ int main(int argc, char *argv[])
     if (d.crash)
         ::kill(::getpid(), SIGKILL);
     if (d.grandchild) {
-        if (const pid_t pid = ::fork(); pid == 0) {
+        if (::fork() == 0)
             sleepMs(d.lingerMs);
-            return 0;
-        } else {
-            recordPid(pid);
-            return 0;
-        }
+        return 0;
     }
     if (d.closeOutput) {
         ::close(1);

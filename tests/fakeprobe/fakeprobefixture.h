@@ -1,26 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace FakeProbeLog {
-struct Segment;
-}
-
-// Files for the fake probe tool in a temporary folder, and what its runs recorded. The runs record
-// into shared memory rather than into files (see fakeprobelog.h): the tool runs confined, as
-// shipped, and can write no file.
+// Files for the fake probe tool in a temporary folder, and what its runs did, seen from outside as
+// any other program could see it: the tool runs confined, as shipped, and can leave no record of
+// its own. The folder is watched for the files opened in it (the tool itself when it starts, then
+// the file it probes), and the tool's processes are found in /proc by the folder's name, which
+// stands in every fake tool's command line (see toolPath()).
 class FakeProbeFixture
 {
 public:
     FakeProbeFixture();
     ~FakeProbeFixture();
 
-    static QString toolPath();
-    // A link to the fake tool in the fixture's folder, named "tool", which tests may remove.
+    // The fake tool as a file in the fixture's folder, so that its starts are seen.
+    QString toolPath() const;
+    // Another such file, which tests may remove.
     QString toolLink() const;
 
     // A file that makes the fake tool print payload as directives say (see fakeprobe.cpp).
@@ -28,21 +28,34 @@ public:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // Process ids of every fake tool run so far and of what those runs started.
-    QList<qint64> recordedPids() const;
-    // The arguments of each fake tool run so far, in order.
-    QList<QStringList> recordedArguments() const;
-    // The path each run was asked to probe, in order.
+    // One entry per start of the fake tool so far, in order: the path of the file it opened to
+    // probe, or an empty string when it opened none of the fixture's files (a missing file, or one
+    // elsewhere). The files of script() are seen wherever they lie in the folder; others only
+    // directly in it.
     QStringList probedPaths() const;
+
+    // The fake tool's processes now running, and whatever they started.
+    QList<qint64> runningProcesses() const;
+    // Waits (within a generous bound) until at least count of them run.
+    bool waitUntilRunning(int count) const;
+    // Waits (within a generous bound) until none of them is left.
+    bool waitUntilNoneRunning() const;
 
     static bool isRunning(qint64 pid);
     // Processes whose parent is this one, zombies included.
     static QList<qint64> childProcesses();
-    // Waits (within a generous bound) until none of the recorded processes is left.
-    bool waitUntilNoneRunning() const;
 
 private:
+    void watch(const QString &folder) const;
+    void readEvents() const;
+    void place(const QString &source, const QString &destination) const;
+
     QTemporaryDir m_dir;
-    FakeProbeLog::Segment *m_log = nullptr;
-    QByteArray m_savedLogId;
+    // Files are written here and moved into the folder whole, so that writing them is not taken
+    // for the tool opening them.
+    QTemporaryDir m_staging;
+    int m_watcher = -1;
+    mutable QHash<int, QString> m_watchedFolders;
+    mutable QStringList m_probed;
+    mutable bool m_awaitingProbedFile = false;
 };
