@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the probe tool's confinement as a person meets it who starts Quorvel from a
 # terminal window: the real executable runs in a session whose controlling terminal is a
-# pseudo-terminal of the test's own, and F5 probes a file with a fake probe tool that tries to type
+# pseudo-terminal of the test's own, and Load File probes a file with a fake probe tool that tries to type
 # into that terminal (TIOCSTI), as a tool taken over by a crafted file could, to have the shell run
 # a command once the window closes. Nothing arrives in the terminal's input queue, and the report
 # says that the terminal was refused. The same tool started bare from such a terminal does type
@@ -28,13 +28,13 @@ mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
 cp "$program" "$tmp/app/bin/quorvel"
 ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
 
-# Refresh before any other run probes the name "Label1" in the program's working folder. The
-# report holds no "Input #0,", so it shows all the tool printed.
+# The report holds no "Input #0,", so it shows all the tool printed.
 cd "$tmp/work"
-printf '%s\n' 'attempt=type-terminal' 'probed' >Label1
+clip=$tmp/work/attempt.mp4
+printf '%s\n' 'attempt=type-terminal' 'probed' >"$clip"
 
 x11_step "the bare tool, started from a terminal, types into it"
-bare=$("$x11_python" "$here/in_terminal.py" "$tmp/app/libexec/quorvel/clientinfo" -i Label1 2>&1 </dev/null) ||
+bare=$("$x11_python" "$here/in_terminal.py" "$tmp/app/libexec/quorvel/clientinfo" -i "$clip" 2>&1 </dev/null) ||
   x11_fail "the bare tool failed: $bare"
 if [[ $bare != *"type-terminal: done"* ]]; then
   x11_step "SKIP: this kernel refuses TIOCSTI to every program: $bare"
@@ -46,12 +46,11 @@ x11_start_xvfb || x11_fail "no X server"
 x11_start_program "$tmp/quorvel.log" "$x11_python" "$here/in_terminal.py" "$tmp/app/bin/quorvel"
 win=$(x11_wait_window '^Quorvel') || x11_fail "no main window"
 
-x11_step "F5 probes Label1 with a tool that tries to type into Quorvel's terminal"
-x11_focus "$win" || x11_fail "focus"
-xdotool key --clearmodifiers F5
-x11_wait_text "$win" $'Label1\n\ntype-terminal: ' "$tmp/actual" || x11_fail "no report"
+x11_step "Load File probes a file with a tool that tries to type into Quorvel's terminal"
+x11_load_file "$win" "$clip" || x11_fail "Load File"
+x11_wait_text "$win" "$clip"$'\n\ntype-terminal: ' "$tmp/actual" || x11_fail "no report"
 report=$(cat "$tmp/actual")
-[[ $report == $'Label1\n\ntype-terminal: EACCES\nprobed' || $report == $'Label1\n\ntype-terminal: ENXIO\nprobed' ]] ||
+[[ $report == "$clip"$'\n\ntype-terminal: EACCES\nprobed' || $report == "$clip"$'\n\ntype-terminal: ENXIO\nprobed' ]] ||
   x11_fail "the report should say the terminal was refused: $report"
 
 x11_step "closing the window; the terminal's input queue"
