@@ -621,9 +621,10 @@ void TestConfinement::toolEndsWithTheProgram()
     QVERIFY(runner.waitForFinished());
     QVERIFY(fake.waitUntilNoneRunning());
 
-    // A tool that was not told to end with the program that started it runs on.
+    // A tool that was not told to end with the program that started it runs on. Its output goes
+    // to the null device: a write into the pipe of a starter that is gone would end it all the same.
     QProcess starter;
-    starter.start(u"sh"_s, {u"-c"_s, u"\"$0\" -i \"$1\" & wait"_s, fake.toolPath(), media});
+    starter.start(u"sh"_s, {u"-c"_s, u"\"$0\" -i \"$1\" >/dev/null 2>&1 & wait"_s, fake.toolPath(), media});
     QVERIFY(waitForTool(fake) != 0);
     starter.kill();
     QVERIFY(starter.waitForFinished());
