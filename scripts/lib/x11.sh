@@ -157,6 +157,17 @@ x11_inside_geometry() {
 
 # Starts a program in the background, its output going to LOG; sets x11_program_pid.
 # Usage: x11_start_program LOG PROGRAM [ARGUMENTS...]
+# x11_stage_program PROGRAM TOOL: a copy of the installed layout in the temporary folder with TOOL
+# as the probe tool, since the program runs <its folder>/../libexec/quorvel/clientinfo. The program
+# is copied, as it finds its folder through links. Sets x11_staged_program and x11_staged_tool.
+x11_stage_program() {
+  [[ -n ${x11_tmp:-} ]] || x11_make_tmp || return 1
+  x11_staged_program=$x11_tmp/app/bin/quorvel
+  x11_staged_tool=$x11_tmp/app/libexec/quorvel/clientinfo
+  mkdir -p "${x11_staged_program%/*}" "${x11_staged_tool%/*}" &&
+    cp "$1" "$x11_staged_program" &&
+    ln -s "$(realpath "$2")" "$x11_staged_tool"
+}
 x11_start_program() {
   local log=$1
   shift

@@ -45,11 +45,8 @@ x11_make_tmp || x11_fail "no temporary folder"
 tmp=$x11_tmp
 x11_fresh_home || x11_fail "no home of its own"
 
-# The program runs the tool at <its folder>/../libexec/quorvel/clientinfo: a copy of that layout
-# with the fake tool in it. The program is copied, since it finds its folder through links.
-mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
-cp "$program" "$tmp/app/bin/quorvel"
-ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
+x11_stage_program "$program" "$fakeprobe" || x11_fail "could not stage the program with the fake tool"
+mkdir -p "$tmp/work"
 
 # This one prints its report at once and then waits ten minutes: the run lasts until Esc ends it.
 cd "$tmp/work"
@@ -173,7 +170,7 @@ bare_cursor=$(cursor_at "$empty_screen_x" "$empty_screen_y") || x11_fail "cannot
 x11_step "the bare server's cursor: $bare_cursor"
 
 x11_step "starting the program and a drag source beside it"
-x11_start_program "$tmp/quorvel.log" "$tmp/app/bin/quorvel"
+x11_start_program "$tmp/quorvel.log" "$x11_staged_program"
 quorvel_pid=$x11_program_pid
 win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
 x11_geometry "$win" || x11_fail "where is the main window?"
@@ -275,7 +272,7 @@ x11_wait_exit "$source_pid" 20 || x11_fail "the drag source did not end"
 
 # start_hung_run [COMMAND...]: starts the program (through COMMAND) and has it probe the hanging clip.
 start_hung_run() {
-  x11_start_program "$tmp/quorvel-$signal.log" "$@" "$tmp/app/bin/quorvel"
+  x11_start_program "$tmp/quorvel-$signal.log" "$@" "$x11_staged_program"
   quorvel_pid=$x11_program_pid
   win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
   x11_load_file "$win" "$hung" || x11_fail "Load File"

@@ -22,11 +22,8 @@ x11_make_tmp || x11_fail "no temporary folder"
 tmp=$x11_tmp
 x11_fresh_home || x11_fail "no home of its own"
 
-# The program runs the tool at <its folder>/../libexec/quorvel/clientinfo: a copy of that layout
-# with the fake tool in it.
-mkdir -p "$tmp/app/bin" "$tmp/app/libexec/quorvel" "$tmp/work"
-cp "$program" "$tmp/app/bin/quorvel"
-ln -s "$(realpath "$fakeprobe")" "$tmp/app/libexec/quorvel/clientinfo"
+x11_stage_program "$program" "$fakeprobe" || x11_fail "could not stage the program with the fake tool"
+mkdir -p "$tmp/work"
 
 # The report holds no "Input #0,", so it shows all the tool printed.
 cd "$tmp/work"
@@ -34,7 +31,7 @@ clip=$tmp/work/attempt.mp4
 printf '%s\n' 'attempt=type-terminal' 'probed' >"$clip"
 
 x11_step "the bare tool, started from a terminal, types into it"
-bare=$("$x11_python" "$here/in_terminal.py" "$tmp/app/libexec/quorvel/clientinfo" -i "$clip" 2>&1 </dev/null) ||
+bare=$("$x11_python" "$here/in_terminal.py" "$x11_staged_tool" -i "$clip" 2>&1 </dev/null) ||
   x11_fail "the bare tool failed: $bare"
 if [[ $bare != *"type-terminal: done"* ]]; then
   x11_step "SKIP: this kernel refuses TIOCSTI to every program: $bare"
@@ -43,7 +40,7 @@ fi
 [[ $bare == *"waiting input: 5" ]] || x11_fail "the bare tool typed, but the terminal holds no input: $bare"
 
 x11_start_xvfb || x11_fail "no X server"
-x11_start_program "$tmp/quorvel.log" "$x11_python" "$here/in_terminal.py" "$tmp/app/bin/quorvel"
+x11_start_program "$tmp/quorvel.log" "$x11_python" "$here/in_terminal.py" "$x11_staged_program"
 win=$(x11_wait_window '^Quorvel') || x11_fail "no main window"
 
 x11_step "Load File probes a file with a tool that tries to type into Quorvel's terminal"
