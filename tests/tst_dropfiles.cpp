@@ -1,6 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
 #include "p_main.h"
+#include "shownreport.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,7 +52,7 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
 
     QVERIFY(result.enterAccepted && result.moveAccepted && result.dropAccepted);
     QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(c + u"\n\n third"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(c, u" third"_s));
     QVERIFY(window.isEnabled());
 
     window.findChild<QAction *>(u"Refresh1"_s)->trigger();
@@ -151,7 +152,7 @@ void TestDropFiles::longPathIsProbedWhole()
     dragAndDrop(reportArea(window)->viewport(), localFiles({clip}));
 
     QCOMPARE(fake.probedPaths(), QStringList{clip});
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n long"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u" long"_s));
 }
 
 void TestDropFiles::dropDuringARunStartsNothing()
@@ -173,7 +174,7 @@ void TestDropFiles::dropDuringARunStartsNothing()
     QVERIFY(!nested.moveAccepted);
     QVERIFY(!nested.dropAccepted);
     QCOMPARE(fake.probedPaths(), QStringList{slow});
-    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n slow"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(slow, u" slow"_s));
 }
 
 void TestDropFiles::otherDragsKeepTheReportAreaBehaviour()

@@ -2,6 +2,7 @@
 #include "fakeprobefixture.h"
 #include "mediapatterns.h"
 #include "p_main.h"
+#include "shownreport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,7 +27,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -72,28 +73,16 @@ QLineEdit *nameField(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
 }
 
-// The state letter of a process as /proc gives it ('S' for one that sleeps), or 0 if it is gone.
-char processState(qint64 pid)
-{
-    QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype at = line.lastIndexOf(')') + 2;
-    return at < line.size() ? line.at(at) : '\0';
-}
-
 // Runs act with the tool's process id as soon as the tool that the window started is waiting, its
-// output printed (the fake tool sleeps once it has printed), from inside the run's event loop. The
-// tool is this test's only child process then.
-void onToolWaiting(const QObject *context, const std::function<void(qint64)> &act)
+// output printed, from inside the run's event loop. The tool is this test's only child process then.
+void onToolWaiting(const FakeProbeFixture &fake, const QObject *context, const std::function<void(qint64)> &act)
 {
-    QTimer::singleShot(10, context, [context, act] {
+    QTimer::singleShot(10, context, [&fake, context, act] {
         const QList<qint64> children = FakeProbeFixture::childProcesses();
-        if (children.size() == 1 && processState(children.constFirst()) == 'S')
+        if (children.size() == 1 && fake.waitsAfterPrinting(children.constFirst()))
             act(children.constFirst());
         else
-            onToolWaiting(context, act);
+            onToolWaiting(fake, context, act);
     });
 }
 
@@ -297,9 +286,9 @@ void TestMainWindow::showsTheCutReport()
 
     window.loadvideofile(path);
 
-    QCOMPARE(reportArea(window)->toPlainText(), QString(path + u"\n\n" + ReportCut));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, ReportCut));
     QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
-    QCOMPARE(window.rememberedPath(), path);
+    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(path));
 }
 
 void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
@@ -354,7 +343,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     Observed beforeInput;
     Observed afterInput;
     bool toolRanAfterInput = false;
-    onToolWaiting(&window, [&](qint64 tool) {
+    onToolWaiting(fake, &window, [&](qint64 tool) {
         const QList<QWidget *> controls = window.findChildren<QWidget *>();
         for (QWidget *control : controls) {
             if (control->isVisible() && !control->isEnabled())
@@ -378,8 +367,8 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QCOMPARE(afterInput, beforeInput);
     // Nothing was kept for later: the run ended as Esc ended it, and nothing else started.
     QCOMPARE(fake.probedPaths(), (QStringList{other, slow}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut + StoppedNotice));
-    QCOMPARE(window.rememberedPath(), slow);
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(slow, ReportCut + StoppedNotice));
+    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(slow));
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), tabs);
 
@@ -398,7 +387,7 @@ void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
     window.show();
     QString typed;
     bool toolRanAfterTyping = false;
-    onToolWaiting(&window, [&](qint64 tool) {
+    onToolWaiting(fake, &window, [&](qint64 tool) {
         QDialog dialog(&window);
         dialog.setModal(true);
         auto *field = new QLineEdit(&dialog);
@@ -406,7 +395,7 @@ void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
         QTest::keyClicks(field, u"name"_s);
         typed = field->text();
         toolRanAfterTyping = FakeProbeFixture::isRunning(tool);
-        ::kill(pid_t(tool), SIGKILL);
+        FakeProbeFixture::kill(tool);
     });
 
     window.loadvideofile(fake.script(u"slow.mp4"_s, "linger=20000", Report));
@@ -420,7 +409,7 @@ void TestMainWindow::toolThatCannotStartChangesNothing_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
 
-    // What the tool's path is made into, in a folder of its own.
+    // What the tool's path is made into, in a folder of its own, and the reason given on Linux.
     QTest::newRow("missing") << QString() << u"No such file or directory"_s;
     QTest::newRow("not executable") << u"text"_s << u"Permission denied"_s;
     QTest::newRow("a folder") << u"folder"_s << u"Permission denied"_s;
@@ -438,11 +427,19 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
     window.loadvideofile(first);
     const QString report = reportArea(window)->toPlainText();
 
-    QFile::remove(tool);
+    QVERIFY(fake.removeToolLink());
     if (file == u"text")
         fake.script(QDir(fake.path(QString())).relativeFilePath(tool), QByteArray(), "not a program");
     else if (file == u"folder")
         QDir().mkdir(tool);
+#ifdef Q_OS_WIN
+    // Windows words its reasons its own way, and Wine its own: the reason is the one given for
+    // starting the same file.
+    QProcess same;
+    same.start(tool);
+    QVERIFY(!same.waitForStarted());
+    reason = same.errorString();
+#endif
     QTemporaryFile standardError;
     QVERIFY(standardError.open());
     QElapsedTimer timer;
@@ -454,12 +451,13 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
     QVERIFY(timer.elapsed() < PromptMs);
     QCOMPARE(reportArea(window)->toPlainText(), report);
     QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
-    QCOMPARE(window.rememberedPath(), first);
+    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(first));
     QVERIFY(window.isEnabled());
     QVERIFY(standardError.seek(0));
     const QStringList lines = QString::fromLocal8Bit(standardError.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith(u"Quorvel: cannot start the probe tool " + tool + u": "), qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(u"Quorvel: cannot start the probe tool " + QDir::toNativeSeparators(tool) + u": "),
+             qPrintable(lines[0]));
     QVERIFY2(lines[0].endsWith(reason), qPrintable(lines[0]));
 
     // Once the tool is back, the next run works.
@@ -499,7 +497,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
     QStringList probed;
     if (loadFirst) {
         if (!toolStarts)
-            QFile::remove(tool);
+            QVERIFY(fake.removeToolLink());
         window.loadvideofile(clip);
         fake.toolLink();
         if (toolStarts)
@@ -521,7 +519,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
     if (repeats)
         probed << clip << clip;
     QCOMPARE(fake.probedPaths(), probed);
-    QCOMPARE(reportArea(window)->toPlainText(), repeats ? QString(clip + u"\n\n" + ReportCut) : shown);
+    QCOMPARE(reportArea(window)->toPlainText(), repeats ? shownReport(clip, ReportCut) : shown);
 }
 
 void TestMainWindow::requestsDuringARunStartNothing()
@@ -534,14 +532,14 @@ void TestMainWindow::requestsDuringARunStartNothing()
     window.show();
     bool dialogOpened = false;
     bool toolRanAfterRequests = false;
-    onToolWaiting(&window, [&](qint64 tool) {
+    onToolWaiting(fake, &window, [&](qint64 tool) {
         action(window, u"Refresh1"_s)->trigger();
         action(window, u"loadvideo"_s)->trigger();
         window.loadvideofile(fake.path(u"nested.mp4"_s));
         dialogOpened = QApplication::activeModalWidget() != nullptr;
         toolRanAfterRequests = FakeProbeFixture::isRunning(tool);
         // The tool ends as if it had finished.
-        ::kill(pid_t(tool), SIGKILL);
+        FakeProbeFixture::kill(tool);
     });
 
     const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
@@ -550,7 +548,7 @@ void TestMainWindow::requestsDuringARunStartNothing()
     QVERIFY(toolRanAfterRequests);
     QVERIFY(!dialogOpened);
     QCOMPARE(fake.probedPaths(), (QStringList{first, slow}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(slow + u"\n\n" + ReportCut));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(slow, ReportCut));
 }
 
 void TestMainWindow::loadFileProbesEachChosenFileInOrder()
@@ -579,8 +577,8 @@ void TestMainWindow::loadFileProbesEachChosenFileInOrder()
     action(window, u"loadvideo"_s)->trigger();
 
     QCOMPARE(fake.probedPaths(), (QStringList{c, a, b}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(b + u"\n\n second"));
-    QCOMPARE(window.rememberedPath(), b);
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(b, u" second"_s));
+    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(b));
 }
 
 void TestMainWindow::typedNameOfAMissingFileIsProbed()
@@ -599,7 +597,8 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
     // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
     QCOMPARE(fake.probedPaths(), QStringList{QString()});
-    QCOMPARE(reportArea(window)->toPlainText(), QString(missing + u"\n\n" + missing + u": No such file or directory"));
+    QCOMPARE(reportArea(window)->toPlainText(),
+             shownReport(missing, QDir::toNativeSeparators(missing) + u": No such file or directory"));
 }
 
 void TestMainWindow::dialogKeepsTheConfirmedFilterAndClearsTheName()
@@ -653,7 +652,7 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     window.show();
     bool bothRan = false;
     QElapsedTimer timer;
-    onToolWaiting(&window, [&](qint64) {
+    onToolWaiting(fake, &window, [&](qint64) {
         bothRan = fake.waitUntilRunning(2);
         timer.start();
         window.close();
@@ -663,7 +662,7 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
 
     QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
-    QCOMPARE(reportArea(window)->toPlainText(), QString(fake.path(u"hung.mp4"_s) + u"\n\n partial\n" + StoppedNotice));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(fake.path(u"hung.mp4"_s), u" partial\n"_s + StoppedNotice));
     QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
@@ -716,7 +715,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     QString progress;
     QElapsedTimer sinceEsc;
     bool bothRan = false;
-    onToolWaiting(&window, [&](qint64) {
+    onToolWaiting(fake, &window, [&](qint64) {
         bothRan = fake.waitUntilRunning(2);
         progress = reportArea(window)->toPlainText();
         sinceEsc.start();
@@ -732,9 +731,10 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     QVERIFY(sinceEsc.isValid());
     QVERIFY2(stopMs < PromptMs, qPrintable(QString::number(stopMs)));
     const QString numbered = files > 1 ? u"file 1 of %1\n"_s.arg(files) : QString();
-    QCOMPARE(progress, QString(u"Probing " + paths[0] + u'\n' + numbered + u"Esc stops the probe."));
+    QCOMPARE(progress,
+             QString(u"Probing " + QDir::toNativeSeparators(paths[0]) + u'\n' + numbered + u"Esc stops the probe."));
     // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
-    QCOMPARE(reportArea(window)->toPlainText(), QString(paths[0] + u"\n\n partial\n" + StoppedNotice));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[0], u" partial\n"_s + StoppedNotice));
     QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
     QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
@@ -743,7 +743,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     // The window then takes the next file.
     const QString next = fake.script(u"after.mp4"_s, QByteArray(), Report);
     dragAndDrop(reportArea(window)->viewport(), localFiles({next}));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(next + u"\n\n" + ReportCut));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(next, ReportCut));
 }
 
 void TestMainWindow::keysReachTheReport_data()
@@ -786,7 +786,7 @@ void TestMainWindow::keysReachTheReport()
         QVERIFY(dialogActive);
     }
 
-    const QString expected = loadFile ? QString(second + u"\n\n second") : QString(first + u"\n\n first");
+    const QString expected = loadFile ? shownReport(second, u" second"_s) : shownReport(first, u" first"_s);
     QCOMPARE(reportArea(window)->toPlainText(), expected);
     QCOMPARE(visibleWindows(), QList<QWidget *>{&window});
     QCOMPARE(copiedWithKeys(), expected);
@@ -814,7 +814,7 @@ void TestMainWindow::tabLeavesTheReport()
     press(Qt::CTRL | Qt::Key_A);
     press(key);
 
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n" + ReportCut));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, ReportCut));
     QVERIFY(QApplication::focusWidget());
     QVERIFY(QApplication::focusWidget() != reportArea(window));
     QVERIFY(window.isAncestorOf(QApplication::focusWidget()));

@@ -2,6 +2,8 @@
 #include "proberun.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -45,8 +47,8 @@ void TestProbeRun::collectsEverything_data()
     QTest::newRow("NUL bytes") << "chunk=2"_ba << QByteArray("a\0b\0c", 5) << u"abc"_s;
 
     const QByteArray line = QByteArray(74, 'x') + '\n';
-    QTest::newRow("more than 32767 characters") << "chunk=4096 repeat=1000"_ba << line
-                                                << QString::fromLatin1(line.repeated(1000)).trimmed();
+    QTest::newRow("more than 32767 characters")
+        << "chunk=4096 repeat=1000"_ba << line << QString::fromLatin1(line.repeated(1000)).trimmed();
     QTest::newRow("tool killed mid-output") << "crash"_ba << report << reportText;
     QTest::newRow("pause between writes") << "chunk=40 pause=300"_ba << report << reportText;
 }
@@ -100,12 +102,20 @@ void TestProbeRun::toolThatCannotStart_data()
 
     QTest::newRow("missing") << u"/nonexistent/quorvel/clientinfo"_s;
     QTest::newRow("a directory") << QDir::tempPath();
-    QTest::newRow("not executable") << QFINDTESTDATA("tst_proberun.cpp");
+    // A name alone: a text file of that name in a folder of its own.
+    QTest::newRow("not executable") << u"notes.txt"_s;
 }
 
 void TestProbeRun::toolThatCannotStart()
 {
     QFETCH(QString, tool);
+    QTemporaryDir folder;
+    if (QDir::isRelativePath(tool)) {
+        QFile text(folder.filePath(tool));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a program") > 0);
+        text.close();
+        tool = text.fileName();
+    }
     ProbeRun run(tool, u"clip.mp4"_s);
     QVERIFY(!run.start());
 }

@@ -1,6 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
 #include "p_main.h"
+#include "shownreport.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,7 +13,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +39,22 @@ QPlainTextEdit *reportArea(const Tquorvelmain &window)
     return window.findChild<QPlainTextEdit *>(u"memo_main"_s);
 }
 
-qsizetype openDescriptorCount()
+#ifdef Q_OS_WIN
+qsizetype openHandleCount()
+{
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? qsizetype(count) : -1;
+}
+
+qint64 residentKiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+        ? qint64(counters.WorkingSetSize / 1024)
+        : -1;
+}
+#else
+qsizetype openHandleCount()
 {
     return QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
 }
@@ -45,6 +67,7 @@ qint64 residentKiB()
     static const QRegularExpression rss(uR"(VmRSS:\s+(\d+) kB)"_s);
     return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
+#endif
 
 // What the report area shows of a text: Qt shows a CR, alone or before a LF, as one line break.
 QString shown(QString text)
@@ -76,8 +99,10 @@ private slots:
 
 void TestReliability::init()
 {
-    // Our code must not make Qt complain; the offscreen platform's own notice is no fault of ours.
-    QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support propagateSizeHints\\(\\)$)"_s));
+    // Our code must not make Qt complain; the offscreen platform's own notices are no fault of ours:
+    // it cannot size windows to their hints, and on Windows it looks for fonts in Qt's own folder.
+    QTest::failOnWarning(QRegularExpression(
+        u"^(?!This plugin does not support propagateSizeHints\\(\\)$|QFontDatabase: Cannot find font directory )"_s));
 }
 
 void TestReliability::toolMisbehaves_data()
@@ -89,18 +114,16 @@ void TestReliability::toolMisbehaves_data()
     const QByteArray description = "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n";
     const QString described = u" mov, from 'clip.mp4':\n  Duration: 00:00:02.00"_s;
     QTest::newRow("killed by a signal mid-output") << "chunk=8 crash"_ba << description << described;
-    QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description
-                                                         << described;
-    QTest::newRow("leaves a grandchild holding the output")
-        << "grandchild linger=60000"_ba << description << described;
-    QTest::newRow("bytes that are not UTF-8") << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba
-                                              << u" \u00ff\u00fe x \u00c3(\u20ac"_s;
+    QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
+    QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba << u" \u00ff\u00fe x \u00c3(\u20ac"_s;
     QTest::newRow("NUL bytes") << "chunk=3"_ba << QByteArray("Input #0,\0 a\0b\0", 15) << u" ab"_s;
     QTest::newRow("CR LF line ends") << QByteArray() << "Input #0, a\r\n  b\r\n  c\rd\r\n"_ba
                                      << u" a\r\n  b\r\n  c\rd"_s;
     const QByteArray line(qsizetype(1024) * 1024, 'Q');
-    QTest::newRow("1 MiB without a newline") << "chunk=65536"_ba << QByteArray("Input #0," + line)
-                                             << QString::fromLatin1(line);
+    QTest::newRow("1 MiB without a newline")
+        << "chunk=65536"_ba << QByteArray("Input #0," + line) << QString::fromLatin1(line);
 
     // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own.
     const QByteArray tag = "    comment         : " + QByteArray(53, 'c') + '\n';
@@ -132,7 +155,7 @@ void TestReliability::toolMisbehaves()
     QCOMPARE(fake.probedPaths(), QStringList{clip});
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
-    QCOMPARE(reportArea(window)->toPlainText(), shown(clip + u"\n\n" + report));
+    QCOMPARE(reportArea(window)->toPlainText(), shown(shownReport(clip, report)));
     QCOMPARE(reportArea(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(window.isEnabled());
 
@@ -140,7 +163,7 @@ void TestReliability::toolMisbehaves()
     QTest::keyClick(reportArea(window), Qt::Key_End, Qt::ControlModifier);
     const QString next = fake.script(u"next.mp4"_s, QByteArray(), "Input #0, next");
     window.loadvideofile(next);
-    QCOMPARE(reportArea(window)->toPlainText(), QString(next + u"\n\n next"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(next, u" next"_s));
 }
 
 void TestReliability::toolCannotStart_data()
@@ -150,7 +173,10 @@ void TestReliability::toolCannotStart_data()
     QTest::newRow("missing") << u"missing"_s;
     QTest::newRow("not executable") << u"not executable"_s;
     QTest::newRow("a directory") << u"directory"_s;
+#ifndef Q_OS_WIN
+    // Windows links are shortcut files, which starting a program does not follow.
     QTest::newRow("a dangling link") << u"dangling link"_s;
+#endif
 }
 
 void TestReliability::toolCannotStart()
@@ -163,7 +189,7 @@ void TestReliability::toolCannotStart()
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
     if (kind == u"not executable")
-        QVERIFY(QFile::copy(QFINDTESTDATA("tst_reliability.cpp"), tool));
+        fake.script(u"tool"_s, QByteArray(), "not a program");
     else if (kind == u"directory")
         QVERIFY(QDir().mkdir(tool));
     else if (kind == u"dangling link")
@@ -186,9 +212,9 @@ void TestReliability::toolCannotStart()
         QVERIFY(QDir(tool).removeRecursively());
     else
         QFile::remove(tool);
-    QVERIFY(QFile::link(fake.toolPath(), tool));
+    QVERIFY(QFile::copy(fake.toolPath(), tool));
     window.loadvideofile(clip);
-    QCOMPARE(reportArea(window)->toPlainText(), QString(clip + u"\n\n x"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u" x"_s));
 }
 
 void TestReliability::pathReachesTheToolUnchanged_data()
@@ -196,11 +222,16 @@ void TestReliability::pathReachesTheToolUnchanged_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("spaces") << u"my  clip .mp4"_s;
-    QTest::newRow("quotes") << u"say \"hi\" it's.mp4"_s;
     QTest::newRow("backquote") << u"`touch pwned`.mp4"_s;
     QTest::newRow("command substitution") << u"$(touch pwned).mp4"_s;
+#ifdef Q_OS_WIN
+    // Windows allows no '|', '"' or line break in a file name.
+    QTest::newRow("separators") << u"a; touch pwned & touch pwned.mp4"_s;
+#else
     QTest::newRow("separators") << u"a; touch pwned | touch pwned & touch pwned.mp4"_s;
+    QTest::newRow("quotes") << u"say \"hi\" it's.mp4"_s;
     QTest::newRow("newline") << u"two\ntouch pwned\n.mp4"_s;
+#endif
     QTest::newRow("leading dash") << u"-y.mp4"_s;
     QTest::newRow("4000 bytes") << QString(u"long/"_s.repeated(790) + u"x.mp4");
     QTest::newRow("emoji") << u"\U0001F3AC\U0001F44D\U0001F3FD.mp4"_s;
@@ -222,16 +253,25 @@ void TestReliability::pathReachesTheToolUnchanged()
 
     window.loadvideofile(path);
 
-    // Byte for byte, as the tool prints them: the file system's own bytes, no normalisation on the way.
-    const QByteArray arguments = "arguments: " + "-i"_ba.toHex() + ' ' + QFile::encodeName(path).toHex();
+    // Byte for byte, as the tool prints them, no normalisation on the way: the file system's own
+    // bytes; on Windows, where programs get their arguments in UTF-16, the native path in UTF-8.
+#ifdef Q_OS_WIN
+    const QByteArray bytes = QDir::toNativeSeparators(path).toUtf8();
+#else
+    const QByteArray bytes = QFile::encodeName(path);
+#endif
+    const QByteArray arguments = "arguments: " + "-i"_ba.toHex() + ' ' + bytes.toHex();
     QCOMPARE(window.collectedText(), QString::fromLatin1(arguments + "\nInput #0, ok"));
-    QCOMPARE(reportArea(window)->toPlainText(), QString(path + u"\n\n ok"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, u" ok"_s));
     QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(u"pwned"_s));
 }
 
 void TestReliability::toolInheritsNothingOfOurs()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The fake tool cannot list the handles it inherited on Windows");
+#endif
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     // Descriptors of our own that a careless start would hand down to the tool.
@@ -250,7 +290,7 @@ void TestReliability::manyRunsLeakNothing()
     window.show();
     const QString clip =
         fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
-    const qsizetype descriptors = openDescriptorCount();
+    const qsizetype handles = openHandleCount();
     qint64 residentAfterWarmUp = 0;
     for (int run = 1; run <= 500; ++run) {
         window.loadvideofile(clip);
@@ -259,7 +299,7 @@ void TestReliability::manyRunsLeakNothing()
     }
 
     QCOMPARE(fake.probedPaths(), QStringList(500, clip));
-    QCOMPARE(openDescriptorCount(), descriptors);
+    QCOMPARE(openHandleCount(), handles);
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
     if (SanitizerBuild)
@@ -270,6 +310,10 @@ void TestReliability::manyRunsLeakNothing()
 
 void TestReliability::namedPipeDoesNotHoldTheProgram()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no named pipes in folders; the Wine test of the installed program hangs its tool on one of "
+          "its own");
+#else
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"pipe.mp4"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -283,6 +327,7 @@ void TestReliability::namedPipeDoesNotHoldTheProgram()
 
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
+#endif
 }
 
 void TestReliability::thousandDroppedNames()
@@ -303,7 +348,7 @@ void TestReliability::thousandDroppedNames()
     dragAndDrop(reportArea(window)->viewport(), urls);
 
     QCOMPARE(fake.probedPaths(), media);
-    QCOMPARE(reportArea(window)->toPlainText(), QString(media.last() + u"\n\n 0998.mp3"));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(media.last(), u" 0998.mp3"_s));
     QVERIFY(window.isEnabled());
     QTest::keyClick(reportArea(window), Qt::Key_Home, Qt::ControlModifier);
 }

@@ -7,48 +7,58 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
-
-#include <sys/inotify.h>
-#include <unistd.h>
+#include <filesystem>
+#include <functional>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Where the fake tool lies in the fixture's folder, and the names it has there; opening one of them
-// is a start. A hidden folder, so that a file dialog showing the fixture's folder neither lists
-// nor reads it.
+// Where the fake tool lies in the fixture's folder, and the names it has there. A hidden folder on
+// Linux, so that a file dialog showing the fixture's folder neither lists nor reads it.
 const QString ToolFolder = u".tool"_s;
+#ifdef Q_OS_WIN
+const QString ToolName = u"fakeprobe.exe"_s;
+const QString RemovableToolName = u"tool.exe"_s;
+#else
 const QString ToolName = u"fakeprobe"_s;
 const QString RemovableToolName = u"tool"_s;
+#endif
 
-// The tool's own start (the kernel opens the program file) and the files it reads. Closes are
-// watched too, although nothing needs them: the kernel merges an event into an identical one just
-// before it, and two starts of a tool that opens nothing would otherwise count as one.
-constexpr std::uint32_t WatchedEvents = IN_OPEN | IN_CLOSE_NOWRITE;
+// Generous: a slow, busy machine must pass.
+constexpr int WaitMs = 10000;
+constexpr int PollMs = 20;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
+// The built fake tool lies beside the test suites.
 QString builtToolPath()
 {
-    return QStringLiteral(FAKEPROBE_PATH);
+    return QCoreApplication::applicationDirPath() + u'/' + ToolName;
+}
+
+std::filesystem::path fileSystemPath(const QString &path)
+{
+    return QFileInfo(path).filesystemFilePath();
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(WaitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(PollMs);
+    }
+    return true;
 }
 
 } // namespace
 
 FakeProbeFixture::FakeProbeFixture()
-    : m_watcher(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    if (!m_dir.isValid() || !m_staging.isValid() || m_watcher < 0)
-        qFatal("cannot make a watched folder for the fake probe tool");
+    if (!m_dir.isValid() || !m_staging.isValid())
+        qFatal("cannot make a folder for the fake probe tool");
+    startObserving();
     watch(m_dir.path());
     if (!QDir(m_dir.path()).mkdir(ToolFolder))
         qFatal("cannot make a folder for the fake probe tool");
@@ -59,8 +69,10 @@ FakeProbeFixture::FakeProbeFixture()
 FakeProbeFixture::~FakeProbeFixture()
 {
     for (const qint64 pid : runningProcesses())
-        ::kill(pid_t(pid), SIGKILL);
-    ::close(m_watcher);
+        kill(pid);
+    stopObserving();
+    // Windows keeps the files of programs that have just ended for a moment.
+    waitFor([&] { return QDir(m_dir.path()).removeRecursively(); });
 }
 
 QString FakeProbeFixture::toolPath() const
@@ -68,12 +80,22 @@ QString FakeProbeFixture::toolPath() const
     return path(ToolFolder + u'/' + ToolName);
 }
 
+QString FakeProbeFixture::removableToolPath() const
+{
+    return path(ToolFolder + u'/' + RemovableToolName);
+}
+
 QString FakeProbeFixture::toolLink() const
 {
-    QString tool = path(ToolFolder + u'/' + RemovableToolName);
+    QString tool = removableToolPath();
     if (!QFileInfo::exists(tool))
         place(builtToolPath(), tool);
     return tool;
+}
+
+bool FakeProbeFixture::removeToolLink() const
+{
+    return waitFor([&] { return QFile::remove(removableToolPath()); });
 }
 
 QString FakeProbeFixture::script(const QString &name, const QByteArray &directives, const QByteArray &payload) const
@@ -85,122 +107,39 @@ QString FakeProbeFixture::script(const QString &name, const QByteArray &directiv
     file.close();
     QString scriptPath = path(name);
     watch(QFileInfo(scriptPath).path());
-    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(scriptPath).constData()) != 0)
+    std::error_code error;
+    std::filesystem::rename(fileSystemPath(staged), fileSystemPath(scriptPath), error);
+    if (error)
         qFatal("cannot move a script to %s", qPrintable(scriptPath));
     return scriptPath;
 }
 
 void FakeProbeFixture::place(const QString &source, const QString &destination) const
 {
-    // A hard link where the folders share a file system, a copy where they do not.
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0)
+    std::error_code error;
+#ifndef Q_OS_WIN
+    // A hard link where the folders share a file system, a copy where they do not. Not on Windows,
+    // which keeps every name of a running program's file: the folder could not be removed while
+    // another fixture's tool runs.
+    std::filesystem::create_hard_link(fileSystemPath(source), fileSystemPath(destination), error);
+    if (!error)
         return;
+#endif
     const QString staged = m_staging.filePath(QFileInfo(destination).fileName());
     QFile::remove(staged);
-    if (!QFile::copy(source, staged)
-        || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) != 0)
+    if (!QFile::copy(source, staged))
+        qFatal("cannot copy %s", qPrintable(source));
+    std::filesystem::rename(fileSystemPath(staged), fileSystemPath(destination), error);
+    if (error)
         qFatal("cannot place %s", qPrintable(destination));
-}
-
-void FakeProbeFixture::watch(const QString &folder) const
-{
-    const int descriptor = ::inotify_add_watch(m_watcher, QFile::encodeName(folder).constData(), WatchedEvents);
-    if (descriptor < 0)
-        qFatal("cannot watch %s", qPrintable(folder));
-    m_watchedFolders.insert(descriptor, folder);
-}
-
-void FakeProbeFixture::readEvents() const
-{
-    alignas(inotify_event) std::array<char, std::size_t(64) * 1024> buffer;
-    for (ssize_t size; (size = ::read(m_watcher, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t at = 0; at < size;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer.data() + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW)
-                qFatal("the fake probe tool's folder saw more events than the kernel keeps");
-            if (!(event->mask & IN_OPEN) || event->len == 0)
-                continue;
-            const QString folder = m_watchedFolders.value(event->wd);
-            const QString name = QFile::decodeName(event->name);
-            const bool toolStarted = folder == path(ToolFolder) && !(event->mask & IN_ISDIR)
-                && (name == ToolName || name == RemovableToolName);
-            if (toolStarted) {
-                m_probed.append(QString());
-                m_awaitingProbedFile = true;
-            } else if (m_awaitingProbedFile) {
-                // The first file the tool opens in here is the one it was asked to probe.
-                m_probed.last() = folder + u'/' + name;
-                m_awaitingProbedFile = false;
-            }
-        }
-    }
-}
-
-QStringList FakeProbeFixture::probedPaths() const
-{
-    readEvents();
-    return m_probed;
-}
-
-QList<qint64> FakeProbeFixture::runningProcesses() const
-{
-    QList<qint64> processes;
-    const QByteArray folder = QFile::encodeName(m_dir.path()) + '/';
-    const qint64 self = QCoreApplication::applicationPid();
-    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isProcess = false;
-        const qint64 pid = entry.toLongLong(&isProcess);
-        if (isProcess && pid != self && readAll(u"/proc/" + entry + u"/cmdline").contains(folder) && isRunning(pid))
-            processes.append(pid);
-    }
-    return processes;
 }
 
 bool FakeProbeFixture::waitUntilRunning(int count) const
 {
-    QDeadlineTimer deadline(10000);
-    while (runningProcesses().size() < count) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return waitFor([&] { return runningProcesses().size() >= count; });
 }
 
 bool FakeProbeFixture::waitUntilNoneRunning() const
 {
-    QDeadlineTimer deadline(10000);
-    while (!runningProcesses().isEmpty()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-bool FakeProbeFixture::isRunning(qint64 pid)
-{
-    // A zombie that is not ours waits for someone else to reap it and runs no more; one of ours
-    // means we failed to reap it, and counts.
-    const QByteArray stat = readAll(u"/proc/" + QString::number(pid) + u"/stat");
-    if (stat.isEmpty())
-        return false;
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    const bool zombie = fields.value(0) == "Z";
-    const bool ours = fields.value(1).toLongLong() == QCoreApplication::applicationPid();
-    return !zombie || ours;
-}
-
-QList<qint64> FakeProbeFixture::childProcesses()
-{
-    QList<qint64> children;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray stat = readAll(u"/proc/" + entry + u"/stat");
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (!stat.isEmpty() && fields.value(1) == self)
-            children.append(entry.toLongLong());
-    }
-    return children;
+    return waitFor([&] { return runningProcesses().isEmpty(); });
 }

@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Files for the fake probe tool in a temporary folder, and what its runs did, seen from outside as
-// any other program could see it: the tool runs confined, as shipped, and can leave no record of
-// its own. The folder is watched for the files opened in it (the tool itself when it starts, then
-// the file it probes), and the tool's processes are found in /proc by the folder's name, which
-// stands in every fake tool's command line (see toolPath()).
+// Files for the fake probe tool in a temporary folder, and what its runs did. On Linux the tool
+// runs confined, as shipped, and can leave no record of its own: its runs are seen from outside as
+// any other program could see them. The folder is watched for the files opened in it (the tool
+// itself when it starts, then the file it probes), and the tool's processes are found in /proc by
+// the folder's name, which stands in every fake tool's command line (see toolPath()). On Windows,
+// where the tool runs unconfined, it notes its starts in a record of its own, and its processes are
+// found by their program, which lies in the folder.
 class FakeProbeFixture
 {
 public:
@@ -22,6 +24,9 @@ public:
     QString toolPath() const;
     // Another such file, which tests may remove.
     QString toolLink() const;
+    // Removes it, waiting (within a generous bound) until no run holds it: Windows keeps the file
+    // of a program for a moment after the program has ended.
+    bool removeToolLink() const;
 
     // A file that makes the fake tool print payload as directives say (see fakeprobe.cpp).
     QString script(const QString &name, const QByteArray &directives, const QByteArray &payload) const;
@@ -40,22 +45,31 @@ public:
     bool waitUntilRunning(int count) const;
     // Waits (within a generous bound) until none of them is left.
     bool waitUntilNoneRunning() const;
+    // Whether the tool process pid has printed all it had to and now only waits.
+    bool waitsAfterPrinting(qint64 pid) const;
 
     static bool isRunning(qint64 pid);
-    // Processes whose parent is this one, zombies included.
+    // Processes whose parent is this one (on Linux zombies included).
     static QList<qint64> childProcesses();
+    static void kill(qint64 pid);
 
 private:
+    QString removableToolPath() const;
+    void startObserving();
+    void stopObserving();
     void watch(const QString &folder) const;
-    void readEvents() const;
     void place(const QString &source, const QString &destination) const;
 
     QTemporaryDir m_dir;
     // Files are written here and moved into the folder whole, so that writing them is not taken
     // for the tool opening them.
     QTemporaryDir m_staging;
+#ifdef Q_OS_LINUX
+    void readEvents() const;
+
     int m_watcher = -1;
     mutable QHash<int, QString> m_watchedFolders;
     mutable QStringList m_probed;
     mutable bool m_awaitingProbedFile = false;
+#endif
 };

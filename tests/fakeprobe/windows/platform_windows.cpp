@@ -1,0 +1,158 @@
+#include "platform.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace Platform {
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    std::wstring text(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), int(text.size()));
+    return text;
+}
+
+std::string utf8(const std::wstring &text)
+{
+    std::string bytes(
+        std::size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), int(bytes.size()), nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring ownProgram()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// Starts "fakeprobe --sleep MS"; with output, it gets the tool's output and error to hold.
+void startSleeper(long ms, bool withOutput)
+{
+    const std::wstring program = ownProgram();
+    std::wstring commandLine = L"\"" + program + L"\" --sleep " + std::to_wstring(ms);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (withOutput) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, withOutput, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+} // namespace
+
+void writeAll(int stream, const char *data, std::size_t size)
+{
+    const HANDLE handle = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handle, data, DWORD(size), &written, nullptr) || written == 0)
+            return;
+        data += written;
+        size -= written;
+    }
+}
+
+void sleepMs(long ms)
+{
+    Sleep(DWORD(ms));
+}
+
+void sleepForever()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+
+bool readFile(const std::string &path, std::string &contents)
+{
+    // A folder opens and reads as empty, as on Linux.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        contents.clear();
+        return true;
+    }
+    std::ifstream file(std::filesystem::path(wide(path)), std::ios::binary);
+    if (!file)
+        return false;
+    contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+void ignoreTermination()
+{ }
+
+void startChild()
+{
+    startSleeper(-1, false);
+}
+
+void startGrandchild(long lingerMs)
+{
+    startSleeper(lingerMs, true);
+}
+
+void crash()
+{
+    // An exit code that QProcess takes for a crash, as it does for an access violation.
+    TerminateProcess(GetCurrentProcess(), DWORD(EXCEPTION_ACCESS_VIOLATION));
+    sleepForever();
+}
+
+void closeOutput()
+{
+    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+std::vector<std::string> arguments()
+{
+    int count = 0;
+    wchar_t **list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; i < count; ++i)
+        result.push_back(utf8(list[i]));
+    LocalFree(list);
+    return result;
+}
+
+void record(const std::string &line)
+{
+    const std::wstring program = ownProgram();
+    const std::wstring path = program.substr(0, program.find_last_of(L'\\') + 1) + L"runs.log";
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    // One write per line: starts that overlap do not mix their lines.
+    const std::string whole = std::to_string(GetCurrentProcessId()) + ' ' + line + '\n';
+    DWORD written = 0;
+    WriteFile(file, whole.data(), DWORD(whole.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+} // namespace Platform
