@@ -1,6 +1,7 @@
 #include "confinement.h"
 #include "fakeprobefixture.h"
 #include "proberun.h"
+#include "toollocation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -708,7 +709,7 @@ void TestConfinement::realReportIsUnchanged()
     QFETCH(QString, name);
     QFETCH(QString, mustShow);
 
-    const QString tool = QStringLiteral(QUORVEL_TOOL_PATH);
+    const QString tool = probeToolPath();
     const QString media = name.startsWith(u"~/") ? QDir::home().filePath(name.sliced(2)) : m_clips.filePath(name);
     const auto removeFromHome = qScopeGuard([&] {
         if (name.startsWith(u"~/"))

@@ -2,6 +2,7 @@
 #include "fakeprobefixture.h"
 #include "p_main.h"
 #include "shownreport.h"
+#include "toollocation.h"
 
 #include <QAction>
 #include <QDir>
@@ -317,7 +318,7 @@ void TestReliability::namedPipeDoesNotHoldTheProgram()
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"pipe.mp4"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    Tquorvelmain window(QStringLiteral(QUORVEL_TOOL_PATH));
+    Tquorvelmain window(probeToolPath());
     window.show();
     QTimer::singleShot(500, &window, &QWidget::close);
     QElapsedTimer timer;
