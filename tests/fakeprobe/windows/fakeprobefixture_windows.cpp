@@ -72,10 +72,10 @@ QStringList FakeProbeFixture::probedPaths() const
     const QString folder = m_dir.path() + u'/';
     QStringList probed;
     for (const QByteArray &line : recordLines(toolPath())) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.value(1) != "start")
+        const QByteArray start = line.left(line.indexOf(' ') + 1) + "start ";
+        if (!line.startsWith(start))
             continue;
-        const QString opened = QDir::fromNativeSeparators(QString::fromUtf8(line.mid(words[0].size() + 7)));
+        const QString opened = QDir::fromNativeSeparators(QString::fromUtf8(line.mid(start.size())));
         probed.append(opened.startsWith(folder, Qt::CaseInsensitive) ? opened : QString());
     }
     return probed;
