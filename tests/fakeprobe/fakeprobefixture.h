@@ -49,7 +49,8 @@ public:
     bool waitsAfterPrinting(qint64 pid) const;
 
     static bool isRunning(qint64 pid);
-    // Processes whose parent is this one (on Linux zombies included).
+    // Processes whose parent is this one (on Linux zombies included; on Windows not the system's
+    // own programs, which Wine starts on behalf of whichever process first needs them).
     static QList<qint64> childProcesses();
     static void kill(qint64 pid);
 

@@ -106,10 +106,21 @@ bool FakeProbeFixture::isRunning(qint64 pid)
 
 QList<qint64> FakeProbeFixture::childProcesses()
 {
+    // Wine starts its desktop (explorer.exe) and console hosts for the first process that needs
+    // them, which makes them that process's children for as long as the Wine session lasts: the
+    // system's own programs are not the tool's.
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+    const QString systemFolder = length > 0 && length < MAX_PATH
+        ? QDir::fromNativeSeparators(QString::fromWCharArray(buffer, int(length))) + u'/'
+        : QString();
+    const auto isSystemProgram = [&](DWORD pid) {
+        return !systemFolder.isEmpty() && programOf(pid).startsWith(systemFolder, Qt::CaseInsensitive);
+    };
     const DWORD self = GetCurrentProcessId();
     QList<qint64> children;
     for (const PROCESSENTRY32W &process : processes()) {
-        if (process.th32ParentProcessID == self)
+        if (process.th32ParentProcessID == self && !isSystemProgram(process.th32ProcessID))
             children.append(process.th32ProcessID);
     }
     return children;

@@ -12,6 +12,10 @@ namespace Platform {
 
 namespace {
 
+// The record is tried for some 10 s in all.
+constexpr int RecordAttempts = 500;
+constexpr DWORD RecordRetryMs = 20;
+
 std::wstring wide(const std::string &utf8)
 {
     std::wstring text(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0)), L'\0');
@@ -144,15 +148,28 @@ void record(const std::string &line)
 {
     const std::wstring program = ownProgram();
     const std::wstring path = program.substr(0, program.find_last_of(L'\\') + 1) + L"runs.log";
-    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
     // One write per line: starts that overlap do not mix their lines.
     const std::string whole = std::to_string(GetCurrentProcessId()) + ' ' + line + '\n';
+    // A record that does not open at once is tried again for a while rather than losing the line;
+    // a line that cannot be written at all is said in the tool's output, where the test shows it.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < RecordAttempts; ++attempt) {
+        if (attempt > 0)
+            Sleep(RecordRetryMs);
+        file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     DWORD written = 0;
-    WriteFile(file, whole.data(), DWORD(whole.size()), &written, nullptr);
-    CloseHandle(file);
+    const bool recorded = file != INVALID_HANDLE_VALUE
+        && WriteFile(file, whole.data(), DWORD(whole.size()), &written, nullptr) && written == whole.size();
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!recorded) {
+        const std::string message =
+            "fakeprobe: cannot record \"" + line + "\" (Windows error " + std::to_string(error) + ")\n";
+        writeAll(2, message.data(), message.size());
+    }
 }
 
 } // namespace Platform
