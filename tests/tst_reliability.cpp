@@ -298,7 +298,9 @@ void TestReliability::manyRunsLeakNothing()
         fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
     const qsizetype handles = openHandleCount();
     qint64 residentAfterWarmUp = 0;
+#ifdef Q_OS_WIN
     int refusedStarts = 0;
+#endif
     for (int run = 1; run <= 500; ++run) {
         window.loadvideofile(clip);
 #ifdef Q_OS_WIN
@@ -314,8 +316,10 @@ void TestReliability::manyRunsLeakNothing()
             residentAfterWarmUp = residentKiB();
     }
 
+#ifdef Q_OS_WIN
     if (refusedStarts > 0)
         qInfo("starts the system refused and that were made again: %d", refusedStarts);
+#endif
     QCOMPARE(fake.probedPaths(), QStringList(500, clip));
     QCOMPARE(openHandleCount(), handles);
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
