@@ -44,11 +44,18 @@ else()
     set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     # The tool is staged with the program and moved to where the program looks for it. CPack reads
-    # these texts twice: each backslash of the script is written four times.
+    # these texts twice: each backslash of the script is written four times. A tool that cannot be
+    # copied (a run of the old version may hold it) ends the installation with a message, rather
+    # than leaving the program without its tool.
     string(REPLACE "/" "\\\\" staged_tool_dir "${QUORVEL_TOOL_INSTALL_DIR}")
     string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
         "CreateDirectory '$WINDIR\\\\quorvel'\n"
+        "ClearErrors\n"
         "CopyFiles /SILENT '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe' '$WINDIR\\\\quorvel'\n"
+        "IfErrors 0 +3\n"
+        "MessageBox MB_OK|MB_ICONSTOP 'The probe tool could not be copied to $WINDIR\\\\quorvel. "
+        "Close Quorvel, then run the installer again.' /SD IDOK\n"
+        "Abort\n"
         "Delete '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe'\n"
         "RMDir '$INSTDIR\\\\${staged_tool_dir}'\n"
         "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n")

@@ -78,12 +78,17 @@ ProbeRun::~ProbeRun()
 
 bool ProbeRun::start()
 {
+#ifdef Q_OS_WIN
+    // The tool runs in its job or not at all.
+    if (!m_job.isReady()) {
+        m_startError = u"no job object for it: "_s + qt_error_string(int(m_job.error()));
+        return false;
+    }
+#endif
     m_process.start();
     const bool started = m_process.waitForStarted();
-#ifdef Q_OS_WIN
-    if (started)
-        m_job.adopt();
-#endif
+    if (!started)
+        m_startError = m_process.errorString();
     // The tool leads a group of its own; its id stays known after the tool itself has gone.
     m_toolGroup = m_process.processId();
     return started;

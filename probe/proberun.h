@@ -32,7 +32,7 @@ public:
     // False when the tool cannot be started (missing, not executable, ...); startError() then
     // says why.
     bool start();
-    QString startError() const { return m_process.errorString(); }
+    QString startError() const { return m_startError; }
 
     // Returns when the tool has ended, its output has reached ProbeOutput::Limit, stop() was
     // called, or the application is quitting. Whatever the tool printed until then is kept.
@@ -48,6 +48,7 @@ private:
     void endTool();
 
     QProcess m_process;
+    QString m_startError;
     QEventLoop m_loop;
     ProbeOutput m_output;
     qint64 m_toolGroup = 0;

@@ -8,10 +8,13 @@
 
 namespace {
 
+// The system's Windows folder, where the installer puts the tool. (GetWindowsDirectoryW gives a
+// folder of the user's own to programs on a Remote Desktop host that are not marked as knowing
+// about it.)
 QString windowsDirectory()
 {
     wchar_t buffer[MAX_PATH];
-    const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+    const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
     return length > 0 && length < MAX_PATH ? QString::fromWCharArray(buffer, int(length)) : QString();
 }
 

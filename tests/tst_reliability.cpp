@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -276,8 +278,33 @@ void TestReliability::pathReachesTheToolUnchanged()
 void TestReliability::toolInheritsNothingOfOurs()
 {
 #ifdef Q_OS_WIN
-    QSKIP("The fake tool cannot list the handles it inherited on Windows");
-#endif
+    // Windows lists no process's handles: the tool is given the number of one of ours that any
+    // program started with inheritance on receives, and says which file it stands for there.
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    const QString ours = fake.path(u"ours.txt"_s);
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(ours).utf16()),
+                                      GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(handle != INVALID_HANDLE_VALUE);
+    const auto closeOurs = qScopeGuard([handle] { CloseHandle(handle); });
+    const QString clip = fake.script(
+        u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "Input #0, x");
+
+    // The control: a plain start hands it down.
+    QProcess plain;
+    plain.setProcessChannelMode(QProcess::MergedChannels);
+    plain.setStandardInputFile(QProcess::nullDevice());
+    plain.start(fake.toolPath(), {u"-i"_s, clip});
+    QVERIFY(plain.waitForFinished(int(PromptMs)));
+    const QString handed = QString::fromUtf8(plain.readAll());
+    QVERIFY2(handed.contains(u"ours.txt"_s, Qt::CaseInsensitive), qPrintable(handed));
+
+    window.loadvideofile(clip);
+
+    QCOMPARE(window.collectedText(), u"stdin: 0\nhandle:\njob: yes\nInput #0, x"_s);
+#else
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     // Descriptors of our own that a careless start would hand down to the tool.
@@ -287,6 +314,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     window.loadvideofile(fake.script(u"clip.mp4"_s, "inherited", "Input #0, x"));
 
     QCOMPARE(window.collectedText(), u"stdin: 0\nfds:\nInput #0, x"_s);
+#endif
 }
 
 void TestReliability::manyRunsLeakNothing()

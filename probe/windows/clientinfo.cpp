@@ -1,12 +1,15 @@
 // Quorvel's probe tool on Windows: runs ffmpeg.exe from its own folder without FFmpeg's banner, so
 // that a file FFmpeg cannot read shows just the error, not the build's configuration before it.
 // The program gives it "-i" and the path; they reach ffmpeg.exe as they came, after -hide_banner.
-// FFmpeg writes to the tool's own standard handles and its exit code is the tool's.
+// FFmpeg writes to the tool's own standard handles and its exit code is the tool's, a crash's
+// exception code included. FFmpeg runs in the tool's job, as all the tool starts.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,20 @@ std::wstring ffmpegBesideThis()
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"ffmpeg.exe";
 }
 
+// The system's own words for an error, such as "The system cannot find the file specified."
+std::wstring systemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring message = length > 0 ? std::wstring(text, length) : L"Windows error " + std::to_wstring(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message;
+}
+
 } // namespace
 
 int wmain()
@@ -48,16 +65,42 @@ int wmain()
     const std::wstring ffmpeg = ffmpegBesideThis();
     std::wstring commandLine = L"\"" + ffmpeg + L"\" -hide_banner" + argumentsOf(GetCommandLineW());
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.StartupInfo.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // FFmpeg inherits its three standard handles and nothing else of ours. A handle may be listed
+    // once, and output and error are often the same pipe.
+    HANDLE inherited[3];
+    DWORD count = 0;
+    for (HANDLE handle : {startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, startup.StartupInfo.hStdError}) {
+        if (!handle || handle == INVALID_HANDLE_VALUE || std::find(inherited, inherited + count, handle) != inherited + count)
+            continue;
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        inherited[count++] = handle;
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> listStorage(size);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    if (count > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
+                                      nullptr, nullptr))
+            startup.lpAttributeList = list;
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(ffmpeg.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
-        std::fwprintf(stderr, L"%ls: cannot be started (Windows error %lu)\n", ffmpeg.c_str(), GetLastError());
+    // Without the list FFmpeg inherits nothing at all rather than all we have.
+    const BOOL started = CreateProcessW(ffmpeg.c_str(), commandLine.data(), nullptr, nullptr,
+                                        startup.lpAttributeList != nullptr,
+                                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &startup.StartupInfo, &process);
+    const DWORD startError = started ? 0 : GetLastError();
+    if (startup.lpAttributeList)
+        DeleteProcThreadAttributeList(list);
+    if (!started) {
+        std::fwprintf(stderr, L"%ls: %ls\n", ffmpeg.c_str(), systemMessage(startError).c_str());
         return 1;
     }
     CloseHandle(process.hThread);

@@ -4,15 +4,74 @@
 
 #include <qt_windows.h>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Bounds like those of the tool on Linux: FFmpeg probing a file needs neither, and a crafted file
+// that takes the tool over gets no more. One process besides the tool: clientinfo.exe runs
+// ffmpeg.exe.
+constexpr DWORD ActiveProcessLimit = 2;
+constexpr SIZE_T JobMemoryLimit = SIZE_T(2) << 30;
+
+// The tool has no window: it may not reach the desktop's shared state either.
+constexpr DWORD UiRestrictions = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS
+    | JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_GLOBALATOMS | JOB_OBJECT_UILIMIT_HANDLES
+    | JOB_OBJECT_UILIMIT_READCLIPBOARD | JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
+
+// The job, and the handles the tool inherits.
+constexpr DWORD AttributeCount = 2;
+
+int refusals = 0;
+
+} // namespace
+
+// What CreateProcessW is handed in place of QProcess's own start-up information: the same, plus
+// the job and the handles to inherit.
+struct ToolJob::Startup
+{
+    STARTUPINFOEXW info{};
+    std::vector<char> attributeList;
+    std::vector<HANDLE> inherited;
+
+    ~Startup()
+    {
+        if (info.lpAttributeList)
+            DeleteProcThreadAttributeList(info.lpAttributeList);
+    }
+};
+
 ToolJob::ToolJob()
     : m_job(CreateJobObjectW(nullptr, nullptr))
+    , m_startup(std::make_unique<Startup>())
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     // A tool that crashes ends at once instead of waiting on an error report dialog.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (m_job)
-        SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
+        | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION | JOB_OBJECT_LIMIT_ACTIVE_PROCESS | JOB_OBJECT_LIMIT_JOB_MEMORY;
+    limits.BasicLimitInformation.ActiveProcessLimit = ActiveProcessLimit;
+    limits.JobMemoryLimit = JobMemoryLimit;
+    JOBOBJECT_BASIC_UI_RESTRICTIONS ui{UiRestrictions};
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, AttributeCount, 0, &size);
+    m_startup->attributeList.resize(size);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_startup->attributeList.data());
+    if (refusals > 0)
+        SetLastError(ERROR_ACCESS_DENIED);
+    const bool ready = m_job && refusals == 0
+        && SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
+        && SetInformationJobObject(m_job, JobObjectBasicUIRestrictions, &ui, sizeof ui)
+        && InitializeProcThreadAttributeList(list, AttributeCount, 0, &size);
+    if (!ready) {
+        m_error = GetLastError();
+        return;
+    }
+    m_startup->info.lpAttributeList = list;
+    // The process is created in the job: nothing of it runs outside, and should the system refuse
+    // to put it there, it is not created.
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &m_job, sizeof m_job, nullptr, nullptr))
+        m_error = GetLastError();
 }
 
 ToolJob::~ToolJob()
@@ -24,25 +83,40 @@ ToolJob::~ToolJob()
 void ToolJob::prepare(QProcess &process)
 {
     process.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments *arguments) {
-        // Suspended, so that it starts nothing before it is in the job.
-        arguments->flags |= CREATE_SUSPENDED | CREATE_NO_WINDOW;
-        m_processInformation = arguments->processInformation;
+        Startup &startup = *m_startup;
+        const LPPROC_THREAD_ATTRIBUTE_LIST list = startup.info.lpAttributeList;
+        startup.info.StartupInfo = *arguments->startupInfo;
+        startup.info.StartupInfo.cb = sizeof startup.info;
+        startup.info.lpAttributeList = list;
+        // Merged channels hand the same pipe as output and error; a handle may be listed once.
+        startup.inherited.clear();
+        for (HANDLE handle : {startup.info.StartupInfo.hStdInput, startup.info.StartupInfo.hStdOutput,
+                              startup.info.StartupInfo.hStdError}) {
+            if (handle && handle != INVALID_HANDLE_VALUE
+                && std::find(startup.inherited.begin(), startup.inherited.end(), handle) == startup.inherited.end())
+                startup.inherited.push_back(handle);
+        }
+        // Only fails for a list that is not as made above; the tool would then inherit what QProcess
+        // hands it, the job holding all the same.
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, startup.inherited.data(),
+                                  startup.inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+        arguments->flags |= CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+        arguments->startupInfo = &startup.info.StartupInfo;
     });
-}
-
-bool ToolJob::adopt()
-{
-    const auto *information = static_cast<const PROCESS_INFORMATION *>(m_processInformation);
-    if (!information || !information->hProcess)
-        return false;
-    const bool adopted = m_job && AssignProcessToJobObject(m_job, information->hProcess);
-    ResumeThread(information->hThread);
-    m_processInformation = nullptr;
-    return adopted;
 }
 
 void ToolJob::terminate()
 {
     if (m_job)
         TerminateJobObject(m_job, 1);
+}
+
+ToolJobRefusal::ToolJobRefusal()
+{
+    ++refusals;
+}
+
+ToolJobRefusal::~ToolJobRefusal()
+{
+    --refusals;
 }

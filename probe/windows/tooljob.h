@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
+
 class QProcess;
 
 // A Windows job object for one run of the probe tool, the counterpart of the process group on
-// Linux: the tool starts inside it, so everything the tool starts is in it too, and all of it ends
-// when the run ends the job or when the job's last handle closes, also when Quorvel itself dies.
+// Linux: the tool is in it from its first instruction, so everything the tool starts is in it too,
+// and all of it ends when the run ends the job or when the job's last handle closes, also when
+// Quorvel itself dies. The job also bounds what the tool may take (see the README's Windows
+// confinement).
 class ToolJob
 {
 public:
@@ -14,17 +18,34 @@ public:
     ToolJob(const ToolJob &) = delete;
     ToolJob &operator=(const ToolJob &) = delete;
 
-    // Makes process start suspended and without a console window; call before starting it.
+    // Whether the job is there with its limits; when not, the tool must not be started, and
+    // error() holds the system's error code.
+    bool isReady() const { return m_error == 0; }
+    unsigned long error() const { return m_error; }
+
+    // Makes process start inside the job, without a console window, and inheriting no handle but
+    // its standard input, output and error; call before starting it. A process that cannot be put
+    // into the job does not start at all: QProcess then reports the system's reason.
     void prepare(QProcess &process);
-    // Puts the process that prepare() made into the job and lets it run; call once it has
-    // started. False when it could not be put into the job (it runs all the same).
-    bool adopt();
     // Ends every process in the job.
     void terminate();
 
 private:
+    struct Startup;
+
     void *m_job = nullptr; // HANDLE, kept out of this header with <windows.h>
-    // Filled in by QProcess when it creates the process, and kept by it for as long as the
-    // process runs: the suspended first thread is resumed through it.
-    void *m_processInformation = nullptr;
+    unsigned long m_error = 0;
+    std::unique_ptr<Startup> m_startup;
+};
+
+// For the tests: while one lives, every job made refuses the tool, as a system that cannot put a
+// process into a job would.
+class ToolJobRefusal
+{
+public:
+    ToolJobRefusal();
+    ~ToolJobRefusal();
+
+    ToolJobRefusal(const ToolJobRefusal &) = delete;
+    ToolJobRefusal &operator=(const ToolJobRefusal &) = delete;
 };

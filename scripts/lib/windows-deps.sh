@@ -12,6 +12,9 @@ windows_packages=(
   wine wine64 nsis dpkg-dev
 )
 
+# Our list of Debian's source archives, without its extension (.sources or .list).
+windows_source_list=/etc/apt/sources.list.d/quorvel-deb-src
+
 windows_log() { printf '[windows %(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
 windows_fail() { windows_log "FAILED: $*"; exit 1; }
 
@@ -22,13 +25,14 @@ windows_setup() {
   for p in "${windows_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  # Source packages come from the same archives as the binary ones.
-  local sources=/etc/apt/sources.list.d/debian.sources update=
+  # Source packages come from the same archives as the binary ones: a list of our own names them,
+  # and the system's lists stay as they are.
+  local update=
   if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d; then
-    if [[ -f $sources ]]; then
-      sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$windows_source_list.sources"
     else
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/quorvel-deb-src.list
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$windows_source_list.list"
     fi
     update=1
   fi
@@ -41,10 +45,21 @@ windows_setup() {
   mkdir -p "$windows_cache"
 }
 
-# windows_source PACKAGE: unpacks Debian's source of PACKAGE under the cache (once) and prints
-# the folder.
+# windows_source_version PACKAGE: the Debian version of the source package apt would fetch, such
+# as 5.1.9-0+deb12u1.
+windows_source_version() {
+  local dsc
+  dsc=$(apt-get source --print-uris -qq "$1" | awk '$2 ~ /\.dsc$/ { print $2; exit }')
+  [[ -n $dsc ]] || windows_fail "no source package $1 in apt's lists"
+  dsc=${dsc%.dsc}
+  echo "${dsc#*_}"
+}
+
+# windows_source PACKAGE: unpacks Debian's source of PACKAGE under the cache (once for each of its
+# versions, so that an update of the package is built) and prints the folder.
 windows_source() {
-  local package=$1 dir=$windows_cache/src/$1
+  local package=$1 dir
+  dir=$windows_cache/src/$1_$(windows_source_version "$1")
   if [[ ! -f $dir/.complete ]]; then
     rm -rf "$dir" && mkdir -p "$dir"
     (cd "$dir" && apt-get source -qq "$package" >"$dir.log" 2>&1) || windows_fail "apt-get source $package (see $dir.log)"
@@ -97,9 +112,9 @@ windows_build_qt() {
   [[ -f $windows_qt/.complete ]] && return 0
 
   local src build=$windows_cache/qt-build-$hash log=$windows_cache/qt-$version-$hash.log start=$SECONDS
+  [[ $(windows_source_version qt6-base) == "${host_version#*:}" ]] ||
+    windows_fail "Qt's source package is not the version of the host tools ($host_version)"
   src=$(windows_source qt6-base)
-  [[ $(windows_upstream "${src##*/qt6-base-}") == "$version" ]] ||
-    windows_fail "Qt's source ($src) is not the version of the host tools ($host_version)"
   perl -0pi -e "$windows_qt_patch" "$src/$windows_qt_patched"
   windows_log "building Qt $version for Windows into $windows_qt (log: $log)"
   rm -rf "$build" "$windows_qt"
@@ -134,7 +149,8 @@ windows_build_ffmpeg() {
   local src version hash dir log start=$SECONDS
   src=$(windows_source ffmpeg)
   version=$(windows_upstream "${src##*/ffmpeg-}")
-  hash=$( (printf '%s\n' "${src##*/}" "${windows_ffmpeg_args[@]}") | windows_recipe_hash)
+  # The source's folder names the Debian version: a security update of the package is a new build.
+  hash=$( (printf '%s\n' "${src#"$windows_cache"/src/}" "${windows_ffmpeg_args[@]}") | windows_recipe_hash)
   dir=$windows_cache/ffmpeg-$version-$hash
   windows_ffmpeg=$dir/bin/ffmpeg.exe
   [[ -f $dir/.complete ]] && return 0

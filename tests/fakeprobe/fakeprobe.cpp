@@ -14,7 +14,10 @@
 //   ignore-term    ignore SIGTERM
 //   child          start a child of its own that ignores SIGTERM and never ends
 //   inherited      first print what it inherited: the bytes standard input gave before its end
-//                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ...")
+//                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ..."); on
+//                  Windows, which lists no handles, the path of the file that handle target
+//                  (a number) stands for, if it holds one ("handle: ..."), and whether it runs
+//                  in a job ("job: yes" or "job: no")
 //   arguments      first print its arguments, each in hexadecimal after a space ("arguments: ...")
 //   attempt=ACT    first try what a tool taken over by a crafted file would do, and print
 //                  "ACT: done" or "ACT: " and the name of the error. The files it aims at lie
@@ -42,7 +45,7 @@
 //   port=N         the loopback port for tcp and udp
 //   target=TEXT    what the act aims at: a process id, a path or a name
 //
-// "inherited" and "attempt" are Linux only, like the confinement they test.
+// "attempt" is Linux only, like the confinement it tests.
 //
 // A FILE that cannot be read is answered like FFmpeg does, on standard error with exit code 1.
 // On Linux the tool keeps no record of its own: the tests watch what it opens and its processes.
@@ -184,6 +187,9 @@ int fakeProbe(const std::vector<std::string> &arguments)
         all = d.attempt + ": " + attempt(d.attempt, path, d.port, d.target) + '\n';
     if (d.inherited)
         all = describeInheritance();
+#elif defined(_WIN32)
+    if (d.inherited)
+        all = Platform::describeInheritance(d.target);
 #endif
     if (d.arguments)
         all = describeArguments(arguments) + all;

@@ -31,6 +31,10 @@ void closeOutput();
 #ifdef _WIN32
 // The tool's arguments in UTF-8, without the program's name.
 std::vector<std::string> arguments();
+// What the tool inherited: the bytes standard input gave before its end ("stdin: N"), and the path
+// of the file that the handle numbered handleValue stands for in this process ("handle: PATH",
+// nothing after the colon when it stands for no file), and whether it runs in a job ("job: yes").
+std::string describeInheritance(const std::string &handleValue);
 // Adds "PID LINE" to the record beside the tool's program, which the tests read (see
 // fakeprobefixture.h). Only on Windows, where the tool runs unconfined and may write; elsewhere
 // the tests watch the tool from outside.

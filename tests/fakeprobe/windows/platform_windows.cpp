@@ -4,6 +4,9 @@
 
 #include <shellapi.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,6 +145,25 @@ std::vector<std::string> arguments()
         result.push_back(utf8(list[i]));
     LocalFree(list);
     return result;
+}
+
+std::string describeInheritance(const std::string &handleValue)
+{
+    std::array<char, 256> buffer;
+    size_t total = 0;
+    for (DWORD got = 0; ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), DWORD(buffer.size()), &got, nullptr) && got > 0;)
+        total += got;
+    std::string text = "stdin: " + std::to_string(total) + "\nhandle:";
+    // A handle that was not inherited may still be a number in use here: the file it stands for
+    // tells whether it is the test's.
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(handleValue.c_str(), nullptr, 10)));
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    if (length > 0 && length < path.size())
+        text += ' ' + utf8(path.substr(0, length));
+    BOOL inJob = FALSE;
+    IsProcessInJob(GetCurrentProcess(), nullptr, &inJob);
+    return text + (inJob ? "\njob: yes\n" : "\njob: no\n");
 }
 
 void record(const std::string &line)
