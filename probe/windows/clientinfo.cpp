@@ -48,9 +48,9 @@ std::wstring ffmpegBesideThis()
 std::wstring systemMessage(DWORD error)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring message = length > 0 ? std::wstring(text, length) : L"Windows error " + std::to_wstring(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
@@ -75,8 +75,10 @@ int wmain()
     // once, and output and error are often the same pipe.
     HANDLE inherited[3];
     DWORD count = 0;
-    for (HANDLE handle : {startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, startup.StartupInfo.hStdError}) {
-        if (!handle || handle == INVALID_HANDLE_VALUE || std::find(inherited, inherited + count, handle) != inherited + count)
+    for (HANDLE handle :
+         {startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, startup.StartupInfo.hStdError}) {
+        if (!handle || handle == INVALID_HANDLE_VALUE
+            || std::find(inherited, inherited + count, handle) != inherited + count)
             continue;
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         inherited[count++] = handle;
@@ -85,19 +87,18 @@ int wmain()
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> listStorage(size);
     auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
-    if (count > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
-                                      nullptr, nullptr))
-            startup.lpAttributeList = list;
-    }
+    const bool listMade = count > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size);
+    if (listMade
+        && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
+                                     nullptr, nullptr))
+        startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
     // Without the list FFmpeg inherits nothing at all rather than all we have.
-    const BOOL started = CreateProcessW(ffmpeg.c_str(), commandLine.data(), nullptr, nullptr,
-                                        startup.lpAttributeList != nullptr,
-                                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                                        &startup.StartupInfo, &process);
+    const BOOL started = CreateProcessW(
+        ffmpeg.c_str(), commandLine.data(), nullptr, nullptr, startup.lpAttributeList != nullptr,
+        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &process);
     const DWORD startError = started ? 0 : GetLastError();
-    if (startup.lpAttributeList)
+    if (listMade)
         DeleteProcThreadAttributeList(list);
     if (!started) {
         std::fwprintf(stderr, L"%ls: %ls\n", ffmpeg.c_str(), systemMessage(startError).c_str());

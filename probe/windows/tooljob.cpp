@@ -46,6 +46,16 @@ ToolJob::ToolJob()
     : m_job(CreateJobObjectW(nullptr, nullptr))
     , m_startup(std::make_unique<Startup>())
 {
+    // The system's reason for a failure is read at once, before another call replaces it.
+    const auto refuse = [this](DWORD error) { m_error = error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE; };
+    if (!m_job) {
+        refuse(GetLastError());
+        return;
+    }
+    if (refusals > 0) {
+        refuse(ERROR_ACCESS_DENIED);
+        return;
+    }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     // A tool that crashes ends at once instead of waiting on an error report dialog.
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
@@ -53,25 +63,24 @@ ToolJob::ToolJob()
     limits.BasicLimitInformation.ActiveProcessLimit = ActiveProcessLimit;
     limits.JobMemoryLimit = JobMemoryLimit;
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui{UiRestrictions};
+    if (!SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
+        || !SetInformationJobObject(m_job, JobObjectBasicUIRestrictions, &ui, sizeof ui)) {
+        refuse(GetLastError());
+        return;
+    }
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, AttributeCount, 0, &size);
     m_startup->attributeList.resize(size);
     auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_startup->attributeList.data());
-    if (refusals > 0)
-        SetLastError(ERROR_ACCESS_DENIED);
-    const bool ready = m_job && refusals == 0
-        && SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
-        && SetInformationJobObject(m_job, JobObjectBasicUIRestrictions, &ui, sizeof ui)
-        && InitializeProcThreadAttributeList(list, AttributeCount, 0, &size);
-    if (!ready) {
-        m_error = GetLastError();
+    if (!InitializeProcThreadAttributeList(list, AttributeCount, 0, &size)) {
+        refuse(GetLastError());
         return;
     }
     m_startup->info.lpAttributeList = list;
     // The process is created in the job: nothing of it runs outside, and should the system refuse
     // to put it there, it is not created.
     if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &m_job, sizeof m_job, nullptr, nullptr))
-        m_error = GetLastError();
+        refuse(GetLastError());
 }
 
 ToolJob::~ToolJob()
@@ -84,10 +93,8 @@ void ToolJob::prepare(QProcess &process)
 {
     process.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments *arguments) {
         Startup &startup = *m_startup;
-        const LPPROC_THREAD_ATTRIBUTE_LIST list = startup.info.lpAttributeList;
         startup.info.StartupInfo = *arguments->startupInfo;
         startup.info.StartupInfo.cb = sizeof startup.info;
-        startup.info.lpAttributeList = list;
         // Merged channels hand the same pipe as output and error; a handle may be listed once.
         startup.inherited.clear();
         for (HANDLE handle : {startup.info.StartupInfo.hStdInput, startup.info.StartupInfo.hStdOutput,
@@ -98,8 +105,9 @@ void ToolJob::prepare(QProcess &process)
         }
         // Only fails for a list that is not as made above; the tool would then inherit what QProcess
         // hands it, the job holding all the same.
-        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, startup.inherited.data(),
-                                  startup.inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+        UpdateProcThreadAttribute(startup.info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                  startup.inherited.data(), startup.inherited.size() * sizeof(HANDLE), nullptr,
+                                  nullptr);
         arguments->flags |= CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
         arguments->startupInfo = &startup.info.StartupInfo;
     });
