@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +108,26 @@ struct ShownReportArea
     PaintWatch watch;
 };
 
+// Does request, then returns once sender has emitted signal.
+template <typename Sender, typename Signal>
+void awaitSignal(Sender *sender, Signal signal, const std::function<void()> &request)
+{
+    bool emitted = false;
+    const QMetaObject::Connection connection = QObject::connect(sender, signal, [&emitted] { emitted = true; });
+    request();
+    // cppcheck-suppress knownConditionTrueFalse ; the connection sets emitted during processEvents()
+    while (!emitted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(connection);
+}
+
+// Does request, which starts probing, and returns once the last report is on the screen.
+void awaitReport(ShownWindow &shown, const std::function<void()> &request)
+{
+    awaitSignal(&shown.window, &Tquorvelmain::probesFinished, request);
+    shown.watch.waitForPaint();
+}
+
 QByteArray readToolOutput(const QString &toolPath, const QString &mediaPath)
 {
     QProcess process;
@@ -179,8 +200,7 @@ double oursRunMs(const QString &toolPath, const QString &mediaPath)
     ShownWindow shown(toolPath);
     QElapsedTimer timer;
     timer.start();
-    shown.window.loadvideofile(mediaPath);
-    shown.watch.waitForPaint();
+    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -204,8 +224,7 @@ double confinedRunMs(const QString &toolPath, const QString &mediaPath)
     QElapsedTimer timer;
     timer.start();
     ProbeRun run(toolPath, mediaPath);
-    if (run.start())
-        run.wait();
+    awaitSignal(&run, &ProbeRun::finished, [&run] { run.start(); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -215,8 +234,7 @@ CpuAndWall oursRunCpu(const QString &toolPath, const QString &mediaPath)
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = processCpuMs();
-    shown.window.loadvideofile(mediaPath);
-    shown.watch.waitForPaint();
+    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
     return {processCpuMs() - cpuBefore, double(timer.nsecsElapsed()) / 1e6};
 }
 
@@ -239,8 +257,7 @@ double oursDropMs(const QString &toolPath, const QStringList &mediaPaths)
 
     QElapsedTimer timer;
     timer.start();
-    QCoreApplication::sendEvent(viewport, &drop);
-    shown.watch.waitForPaint();
+    awaitReport(shown, [&] { QCoreApplication::sendEvent(viewport, &drop); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -263,8 +280,7 @@ qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
 {
     ShownWindow shown(toolPath);
     const qint64 idle = peakResidentKiB();
-    shown.window.loadvideofile(mediaPath);
-    shown.watch.waitForPaint();
+    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
     return peakResidentKiB() - idle;
 }
 
@@ -272,8 +288,7 @@ qint64 oursResidentAfterKiB(const QString &toolPath, const QStringList &mediaPat
 {
     ShownWindow shown(toolPath);
     for (const QString &mediaPath : mediaPaths) {
-        shown.window.loadvideofile(mediaPath);
-        shown.watch.waitForPaint();
+        awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
     }
     return statusKiB("VmRSS:");
 }

@@ -1,6 +1,6 @@
 #include "proberun.h"
 
-#include <QScopeGuard>
+#include <QProcess>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -8,8 +8,6 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
-#include "confinement.h"
-
 #include <sys/prctl.h>
 #endif
 
@@ -18,7 +16,8 @@ namespace {
 // How long a tool asked to end may take before it is killed. FFmpeg ends at once on the
 // request, except where it is blocked, for instance opening a named pipe that has no writer.
 constexpr int EndGracePeriodMs = 500;
-constexpr int KilledToolReapMs = 5000;
+// How long a killed tool may take to be gone before the run is over without it.
+constexpr int KilledToolReapMs = 3000;
 
 #ifdef Q_OS_UNIX
 void signalToolGroup(qint64 pid, int signal)
@@ -28,24 +27,35 @@ void signalToolGroup(qint64 pid, int signal)
 }
 #endif
 
+// Where the processes of runs that are over go while the system holds them after their kill:
+// deleting a QProcess waits for its process, which would hold up whoever deletes it. They are
+// deleted once they have ended; those still held when the program exits are left to the system.
+QObject *heldToolKeeper()
+{
+    static auto *keeper = new QObject; // never deleted, so that nothing waits at exit
+    return keeper;
+}
+
 using namespace Qt::StringLiterals;
 
 } // namespace
 
-ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
+ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *parent)
+    : QObject(parent)
+    , m_process(new QProcess(this))
 {
-    m_process.setProgram(toolPath);
-    m_process.setArguments({u"-i"_s, mediaPath});
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process->setProgram(toolPath);
+    m_process->setArguments({u"-i"_s, mediaPath});
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
 #ifdef Q_OS_LINUX
     const Confinement *confinement = &Confinement::prepared();
     m_confinedPaths = std::make_unique<Confinement::RunPaths>(toolPath, mediaPath);
     const Confinement::RunPaths *paths = m_confinedPaths.get();
-    const pid_t parent = ::getpid();
+    const pid_t quorvel = ::getpid();
 #endif
-    m_process.setChildProcessModifier([=] {
+    m_process->setChildProcessModifier([=] {
         // A session of its own: no controlling terminal to type into or read from, and a group
         // of its own, which lets us end the tool together with anything it starts.
         ::setsid();
@@ -53,7 +63,7 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
         // The tool ends with us, also when we are killed or crash. Should we have gone before
         // the request took effect, the tool is not started.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
+        if (::getppid() != quorvel)
             ::_exit(127);
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather
         // than closing them here) keeps QProcess's own start-up report pipe working. Systems
@@ -65,98 +75,131 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath)
     });
 #endif
 #ifdef Q_OS_WIN
-    m_job.prepare(m_process);
+    m_job.prepare(*m_process);
 #endif
-    QObject::connect(&m_process, &QProcess::readyRead, &m_loop, [this] { collect(); });
-    QObject::connect(&m_process, &QProcess::finished, &m_loop, &QEventLoop::quit);
+    m_graceTimer.setSingleShot(true);
+    m_graceTimer.setInterval(EndGracePeriodMs);
+    m_reapTimer.setSingleShot(true);
+    m_reapTimer.setInterval(KilledToolReapMs);
+    connect(&m_graceTimer, &QTimer::timeout, this, &ProbeRun::killTool);
+    connect(&m_reapTimer, &QTimer::timeout, this, &ProbeRun::finish);
+    connect(m_process, &QProcess::readyRead, this, &ProbeRun::collect);
+    connect(m_process, &QProcess::finished, this, &ProbeRun::toolEnded);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        m_result.startError = m_process->errorString();
+        finish();
+    });
 }
 
 ProbeRun::~ProbeRun()
 {
-    endTool();
+    if (m_process->state() != QProcess::NotRunning) {
+        killTool();
+        disconnect(m_process, nullptr, this, nullptr);
+        m_process->setParent(heldToolKeeper());
+        connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+    }
+    killLeftovers();
 }
 
-bool ProbeRun::start()
+void ProbeRun::start()
 {
 #ifdef Q_OS_WIN
     // The tool runs in its job or not at all.
     if (!m_job.isReady()) {
-        m_startError = u"no job object for it: "_s + qt_error_string(int(m_job.error()));
-        return false;
+        m_result.startError = u"no job object for it: "_s + qt_error_string(int(m_job.error()));
+        finish();
+        return;
     }
 #endif
-    m_process.start();
-    const bool started = m_process.waitForStarted();
-    if (!started)
-        m_startError = m_process.errorString();
+    m_process->start();
     // The tool leads a group of its own; its id stays known after the tool itself has gone.
-    m_toolGroup = m_process.processId();
-    return started;
-}
-
-const ProbeOutput &ProbeRun::wait()
-{
-    if (m_process.state() == QProcess::Running && !m_stopRequested && !m_output.isFull())
-        m_loop.exec();
-    if (m_process.state() == QProcess::NotRunning)
-        collect(); // the tail the tool wrote just before it ended
-    endTool();
-    return m_output;
+    m_toolGroup = m_process->processId();
 }
 
 void ProbeRun::stop()
 {
-    m_stopRequested = true;
-    m_loop.quit();
+    if (m_finished || m_result.stopped)
+        return;
+    m_result.stopped = true;
+    killTool();
 }
 
 void ProbeRun::collect()
 {
-    if (!m_output.append(m_process.readAll()))
-        m_loop.quit();
+    if (!m_result.output.append(m_process->readAll()))
+        askToolToEnd();
 }
 
-void ProbeRun::endTool()
+void ProbeRun::toolEnded()
 {
-#ifdef Q_OS_UNIX
-    // Whatever the tool started and left behind ends with the run, also when the tool itself has
-    // ended by then. A group without members is no fault.
-    const auto killLeftovers = qScopeGuard([this] {
-        signalToolGroup(m_toolGroup, SIGKILL);
-        // Once the group is empty its id may be handed out again: it is not signalled twice.
-        if (m_process.state() == QProcess::NotRunning)
-            m_toolGroup = 0;
-    });
-#endif
-#ifdef Q_OS_WIN
-    // Whatever the tool started and left behind ends with the run, also when the tool itself has
-    // ended by then.
-    const auto killLeftovers = qScopeGuard([this] { m_job.terminate(); });
-#endif
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    if (m_stopRequested) {
-        // Asked to stop, the tool gets no time to finish. What it printed before it was killed is
-        // still in the pipe; it is read once the tool is gone.
-#ifdef Q_OS_UNIX
-        signalToolGroup(m_toolGroup, SIGKILL);
-#else
-        m_process.kill();
-#endif
-        m_process.waitForFinished(KilledToolReapMs);
-        collect();
-        return;
+    // The tail the tool wrote just before it ended.
+    collect();
+    if (!m_ending && m_process->exitStatus() == QProcess::CrashExit) {
+        m_result.crashed = true;
+        m_result.crashCode = m_process->exitCode();
     }
-    // What it prints from now on is not wanted; a closed pipe also stops a tool that writes.
-    m_process.closeReadChannel(QProcess::StandardOutput);
+    finish();
+}
+
+// For a tool whose output is no longer wanted: it gets a moment to end by itself.
+void ProbeRun::askToolToEnd()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A closed pipe also stops a tool that writes.
+    m_process->closeReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX
     signalToolGroup(m_toolGroup, SIGTERM);
-    m_process.waitForFinished(EndGracePeriodMs);
-    signalToolGroup(m_toolGroup, SIGKILL);
+    m_graceTimer.start();
 #else
     // A console tool has no gentler way to be asked to end.
-    m_job.terminate();
-    m_process.kill();
+    killTool();
 #endif
-    m_process.waitForFinished(KilledToolReapMs);
+}
+
+void ProbeRun::killTool()
+{
+    m_ending = true;
+    m_graceTimer.stop();
+    // What the tool printed before it was killed is still in the pipe; it is read once the tool
+    // is gone.
+#ifdef Q_OS_UNIX
+    signalToolGroup(m_toolGroup, SIGKILL);
+#else
+    m_job.terminate();
+#endif
+    m_process->kill();
+    if (!m_finished && !m_reapTimer.isActive())
+        m_reapTimer.start();
+}
+
+void ProbeRun::killLeftovers()
+{
+    // Whatever the tool started and left behind ends with the run, also when the tool itself has
+    // ended by then. A group without members is no fault.
+#ifdef Q_OS_UNIX
+    signalToolGroup(m_toolGroup, SIGKILL);
+    // Once the group is empty its id may be handed out again: it is not signalled twice.
+    if (m_process->state() == QProcess::NotRunning)
+        m_toolGroup = 0;
+#else
+    m_job.terminate();
+#endif
+}
+
+void ProbeRun::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_graceTimer.stop();
+    m_reapTimer.stop();
+    killLeftovers();
+    // Announced from the event loop, never from inside start() or stop(), so that the caller's
+    // state is settled when it hears of the end.
+    QMetaObject::invokeMethod(this, &ProbeRun::finished, Qt::QueuedConnection);
 }

@@ -2,9 +2,9 @@
 
 #include "probeoutput.h"
 
-#include <QEventLoop>
-#include <QProcess>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -15,47 +15,72 @@
 #include "windows/tooljob.h"
 #endif
 
+class QProcess;
+
 // One run of the probe tool on one file. The tool gets exactly "-i" and the path as its two
-// arguments, its standard output and error merged, standard input from the null device. While it
-// runs, the caller's event loop keeps going; whatever ends the run, the tool (and anything it
-// started) has ended when wait() returns. On Linux the tool runs confined (see confinement.h); on
-// Windows it runs in a job object (see windows/tooljob.h).
-class ProbeRun
+// arguments, its standard output and error merged, standard input from the null device. Nothing
+// here waits: start() returns at once, and finished() follows once, whatever ends the run, also
+// when the tool cannot be started. By then the tool and anything it started have been ended; a tool
+// that the system holds after it was killed (an uninterruptible wait on a network file system) is
+// left to end in the background, and the run is over without it. On Linux the tool runs confined
+// (see confinement.h); on Windows it runs in a job object (see windows/tooljob.h).
+class ProbeRun : public QObject
 {
+    Q_OBJECT
+
 public:
-    ProbeRun(const QString &toolPath, const QString &mediaPath);
-    ~ProbeRun();
+    struct Result
+    {
+        // Whatever the tool printed, up to ProbeOutput::Limit.
+        ProbeOutput output;
+        // Why the tool could not be started (missing, not executable, ...); empty when it was.
+        QString startError;
+        // Ended early by stop().
+        bool stopped = false;
+        // Whether the tool ended of its own by a signal (Linux) or an exception (Windows), and
+        // which; a tool that the run ended is no crash.
+        bool crashed = false;
+        int crashCode = 0;
+    };
+
+    ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *parent = nullptr);
+    ~ProbeRun() override;
 
     ProbeRun(const ProbeRun &) = delete;
     ProbeRun &operator=(const ProbeRun &) = delete;
 
-    // False when the tool cannot be started (missing, not executable, ...); startError() then
-    // says why.
-    bool start();
-    QString startError() const { return m_startError; }
-
-    // Returns when the tool has ended, its output has reached ProbeOutput::Limit, stop() was
-    // called, or the application is quitting. Whatever the tool printed until then is kept.
-    const ProbeOutput &wait();
-
-    // Ends the run early; takes effect in wait(), which then ends the tool's group at once and
-    // keeps what the tool had printed until then.
+    void start();
+    // Ends the run early: the tool and what it started are killed at once, and what the tool
+    // printed until then is kept.
     void stop();
-    bool wasStopped() const { return m_stopRequested; }
+
+    const Result &result() const { return m_result; }
+    // Hands the result over, so that its memory goes with the caller's copy.
+    Result takeResult() { return std::move(m_result); }
+
+signals:
+    void finished();
 
 private:
     void collect();
-    void endTool();
+    void toolEnded();
+    void askToolToEnd();
+    void killTool();
+    void killLeftovers();
+    void finish();
 
-    QProcess m_process;
-    QString m_startError;
-    QEventLoop m_loop;
-    ProbeOutput m_output;
+    QProcess *m_process;
+    Result m_result;
     qint64 m_toolGroup = 0;
+    // Set once the run has ended the tool itself, rather than the tool ending of its own.
+    bool m_ending = false;
+    bool m_finished = false;
+    // From the request to end until the kill, and from the kill until the run stops waiting.
+    QTimer m_graceTimer;
+    QTimer m_reapTimer;
 #ifdef Q_OS_WIN
     ToolJob m_job;
 #endif
-    bool m_stopRequested = false;
 #ifdef Q_OS_LINUX
     // What the confined tool may read, ready before the child needs it.
     std::unique_ptr<Confinement::RunPaths> m_confinedPaths;

@@ -66,9 +66,6 @@ Tabout::Tabout(QWidget *parent, Clock today)
     Label8->setFont(bold);
     place(Label8, u"Label8"_s, {24, 15});
 
-    Label4 = new QLabel(this);
-    place(Label4, u"Label4"_s, {141, 21});
-
     Label5 = new LinkLabel(WebAddress, this, [this] { Label5Click(); });
     Label5->setAccessibleDescription(u"Opens the maker's web site in the browser"_s);
     place(Label5, u"Label5"_s, {24, 31});

@@ -44,7 +44,6 @@ private:
 
     Clock m_today;
     QLabel *Label8 = nullptr;
-    QLabel *Label4 = nullptr;
     LinkLabel *Label5 = nullptr;
     LinkLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -62,12 +63,36 @@ void appendLine(QString &text, const QString &line)
     text += line;
 }
 
-// The window stays as it was, but a missing or broken tool is not a silent nothing.
+// Stands after the report of a tool that ended by a signal or an exception of its own: a parser
+// that crashed, or the tool past its memory limit.
+QString crashNotice(int code)
+{
+#ifdef Q_OS_WIN
+    const QString how = u"exception 0x"_s + QString::number(uint(code), 16).toUpper().rightJustified(8, u'0');
+#else
+    const QString how = u"signal "_s + QString::number(code);
+#endif
+    return u"[The probe tool crashed ("_s + how + u"): the report may be incomplete.]"_s;
+}
+
+QString startFailure(const QString &toolPath, const QString &reason)
+{
+    return u"cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason;
+}
+
+// Where the report would be, a tool that cannot start says so: the path to probe, an empty line,
+// and what failed in the system's own words.
+QString startFailureReport(const QString &path, const QString &toolPath, const QString &reason)
+{
+    QString line = startFailure(toolPath, reason);
+    line[0] = line[0].toUpper();
+    return path + u"\n\n" + line;
+}
+
+// The same line for whoever started the program from a terminal.
 void reportStartFailure(const QString &toolPath, const QString &reason)
 {
-    const QByteArray line =
-        (u"Quorvel: cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason + u'\n')
-            .toLocal8Bit();
+    const QByteArray line = (u"Quorvel: "_s + startFailure(toolPath, reason) + u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
@@ -76,7 +101,6 @@ void reportStartFailure(const QString &toolPath, const QString &reason)
 Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     : QMainWindow(parent)
     , m_toolPath(toolPath)
-    , Label1(u"Label1"_s)
 {
     setWindowTitle(u"Quorvel " + QLatin1StringView(QUORVEL_VERSION));
     setFont(QFont(u"Verdana"_s, FontPointSize));
@@ -156,7 +180,7 @@ QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QSt
 
 void Tquorvelmain::loadvideoClick()
 {
-    if (ProbeProcess)
+    if (m_busy)
         return;
     if (!OpenDialog1) {
         OpenDialog1 = new MediaOpenDialog(this);
@@ -186,76 +210,102 @@ void Tquorvelmain::About1Click()
 
 void Tquorvelmain::Refresh1Click()
 {
-    loadvideofile(Label1);
+    loadvideofile(m_refreshPath);
 }
 
 void Tquorvelmain::loadvideofile(const QString &path)
 {
-    probeInBatch(path, 1, 1);
+    loadvideofiles({path});
 }
 
 // One run after another; once the person stops a run, the rest are skipped.
 void Tquorvelmain::loadvideofiles(const QStringList &paths)
 {
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!probeInBatch(paths[i], i + 1, paths.size()))
-            return;
-    }
-}
-
-// Returns whether the files after this one are still wanted.
-bool Tquorvelmain::probeInBatch(const QString &path, qsizetype number, qsizetype count)
-{
-    if (ProbeProcess || m_closing)
-        return false;
-    const BusyWindowGuard busy(this, [this] {
+    if (m_busy || m_closing || paths.isEmpty())
+        return;
+    m_filesToProbe = paths;
+    m_requestSize = paths.size();
+    m_busy = std::make_unique<BusyWindowGuard>(this, [this] {
+        m_filesToProbe.clear();
         if (ProbeProcess)
             ProbeProcess->stop();
     });
-    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
-    const QString nativePath = QDir::toNativeSeparators(path);
-    return getfileinfo(nativePath, progressText(nativePath, number, count));
+    probeNext();
 }
 
-// Returns false when the run was stopped before the tool had finished.
-bool Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
+void Tquorvelmain::probeNext()
+{
+    if (m_filesToProbe.isEmpty() || m_closing) {
+        m_filesToProbe.clear();
+        m_busy.reset();
+        emit probesFinished();
+        return;
+    }
+    const qsizetype number = m_requestSize - m_filesToProbe.size() + 1;
+    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
+    const QString nativePath = QDir::toNativeSeparators(m_filesToProbe.takeFirst());
+    getfileinfo(nativePath, progressText(nativePath, number, m_requestSize));
+}
+
+void Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
+{
+    ProbeProcess = new ProbeRun(m_toolPath, path, this);
+    connect(ProbeProcess, &ProbeRun::finished, this, [this, path] {
+        ProbeRun *run = std::exchange(ProbeProcess, nullptr);
+        run->deleteLater();
+        bool shown = false;
+        runReportingErrors(this, [&] {
+            runFinished(path, run->takeResult());
+            shown = true;
+        });
+        // After a report that could not be shown, the files after it are skipped.
+        if (!shown)
+            m_filesToProbe.clear();
+        probeNext();
+    });
+    // Until the report replaces it, the report area says what is being done.
+    memo_main->setPlainText(progress);
+    ProbeProcess->start();
+}
+
+void Tquorvelmain::runFinished(const QString &path, ProbeRun::Result &&result)
 {
     bool largeOutput = false;
-    bool stopped = false;
     {
-        ProbeRun run(m_toolPath, path);
-        ProbeProcess = &run;
-        const auto forget = qScopeGuard([this] { ProbeProcess = nullptr; });
-        if (!run.start()) {
-            reportStartFailure(m_toolPath, run.startError());
-            return true;
-        }
-
-        // Until the report replaces it, the report area says what is being done.
-        memo_main->setPlainText(progress);
-        Edit1.clear();
-        const ProbeOutput &output = run.wait();
-        Edit1 = output.text();
-        largeOutput = output.size() >= LargeOutputBytes;
-        stopped = run.wasStopped();
-        // The report area holds the path, an empty line and the report; the report usually ends
-        // with a line break of its own.
-        QString text = path + u"\n\n" + cutReport(Edit1);
-        if (output.isFull())
-            appendLine(text, OutputCutNotice);
-        if (stopped)
-            appendLine(text, StoppedNotice);
-        memo_main->setWordWrapMode(reportWrapMode(text));
-        showReportText(memo_main, text);
-        Label1 = path;
-        Refresh1->setEnabled(true);
+        const ProbeRun::Result finished = std::move(result);
+        if (finished.stopped)
+            m_filesToProbe.clear();
+        largeOutput = finished.output.size() >= LargeOutputBytes;
+        showReport(path, finished);
     }
-    // The output's bytes are gone with the run, and the report it replaced with the text: once
+    // The output's bytes are gone with the result, and the report it replaced with the text: once
     // either was large, the memory goes back to the system rather than staying with the program.
     if (largeOutput || m_largeReportShown)
         returnFreedMemory();
     m_largeReportShown = largeOutput;
-    return !stopped;
+}
+
+void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &result)
+{
+    if (!result.startError.isEmpty()) {
+        reportStartFailure(m_toolPath, result.startError);
+        showReportText(memo_main, startFailureReport(path, m_toolPath, result.startError));
+        return;
+    }
+    m_toolOutput = result.output.text();
+    // The report area holds the path, an empty line and the report; the report usually ends
+    // with a line break of its own.
+    QString text = path + u"\n\n" + cutReport(m_toolOutput);
+    if (result.output.isFull())
+        appendLine(text, OutputCutNotice);
+    if (result.stopped)
+        appendLine(text, StoppedNotice);
+    else if (result.crashed)
+        appendLine(text, crashNotice(result.crashCode));
+    memo_main->setWordWrapMode(reportWrapMode(text));
+    showReportText(memo_main, text);
+    m_refreshPath = path;
+    Refresh1->setEnabled(true);
 }
 
 bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)
@@ -280,7 +330,7 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
     // files: such a drag is refused, as is any drag while a run is in progress and one that holds
     // no media file, so that the pointer promises no drop that would do nothing.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || ProbeProcess
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || m_busy
         || std::none_of(urls.begin(), urls.end(), isMediaFile)) {
         drag->ignore();
         return true;
@@ -294,11 +344,8 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
         if (isMediaFile(url))
             files.append(url.toLocalFile());
     }
-    try {
-        loadvideofiles(files);
-    } catch (...) {
-        // A failed drop ends quietly: the names not yet probed are skipped.
-    }
+    // The drop is over once the names are taken: the source does not wait for the runs.
+    loadvideofiles(files);
     return true;
 }
 
@@ -315,6 +362,7 @@ void Tquorvelmain::closeEvent(QCloseEvent *event)
 {
     // The window manager's close request arrives even while a run refuses the person's input.
     m_closing = true;
+    m_filesToProbe.clear();
     if (ProbeProcess)
         ProbeProcess->stop();
     QMainWindow::closeEvent(event);

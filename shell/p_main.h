@@ -1,15 +1,18 @@
 #pragma once
 
+#include "proberun.h"
 #include "toollocation.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class BusyWindowGuard;
 class FramedPlacement;
 class MediaOpenDialog;
 class Tabout;
-class ProbeRun;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -26,14 +29,18 @@ public:
     explicit Tquorvelmain(const QString &toolPath = probeToolPath(), QWidget *parent = nullptr);
     ~Tquorvelmain() override;
 
-    // Probes one file and shows its report; meanwhile the window takes no input from the person
-    // but Esc, which stops the run, and shows the busy cursor. Ignored while another run is in
-    // progress or once the window is closing.
+    // Probes one file and shows its report, returning at once; until probesFinished() the window
+    // takes no input from the person but Esc, which stops the run, and shows the busy cursor.
+    // Ignored while another run is in progress or once the window is closing.
     void loadvideofile(const QString &path);
 
     // The probe tool's whole output of the last run, and the path that Refresh probes.
-    const QString &collectedText() const { return Edit1; }
-    const QString &rememberedPath() const { return Label1; }
+    const QString &collectedText() const { return m_toolOutput; }
+    const QString &rememberedPath() const { return m_refreshPath; }
+
+signals:
+    // The last of the files asked for has been probed, or the rest were skipped.
+    void probesFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,8 +57,10 @@ private:
     void Exit1Click();
     void About1Click();
     void loadvideofiles(const QStringList &paths);
-    bool probeInBatch(const QString &path, qsizetype number, qsizetype count);
-    bool getfileinfo(const QString &path, const QString &progress);
+    void probeNext();
+    void getfileinfo(const QString &path, const QString &progress);
+    void runFinished(const QString &path, ProbeRun::Result &&result);
+    void showReport(const QString &path, const ProbeRun::Result &result);
 
     QString m_toolPath;
     QTabWidget *PageControl1 = nullptr;
@@ -61,9 +70,13 @@ private:
     MediaOpenDialog *OpenDialog1 = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;
-    QString Edit1;
-    QString Label1;
+    QString m_toolOutput;
+    QString m_refreshPath;
+    // The files of the last request still to probe, in order, and how many it named.
+    QStringList m_filesToProbe;
+    qsizetype m_requestSize = 0;
     ProbeRun *ProbeProcess = nullptr;
+    std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;
     bool m_largeReportShown = false;
     bool m_placed = false;

@@ -1,5 +1,6 @@
 #include "confinement.h"
 #include "fakeprobefixture.h"
+#include "probewait.h"
 #include "proberun.h"
 #include "toollocation.h"
 
@@ -118,7 +119,7 @@ QString bareRun(const QString &tool, const QString &media)
 QString confinedRun(const QString &tool, const QString &media)
 {
     ProbeRun run(tool, media);
-    return run.start() ? run.wait().text() : QString();
+    return runToEnd(run).output.text();
 }
 
 enum class Trace { Disk, Listener, None };
@@ -739,9 +740,10 @@ int main(int argc, char *argv[])
     // Started by noTerminalToTypeInto: one confined run, its report on standard output.
     if (argc == 4 && QByteArrayView(argv[1]) == ConfinedRunSwitch) {
         ProbeRun run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        if (!run.start())
+        const ProbeRun::Result &result = runToEnd(run);
+        if (!result.startError.isEmpty())
             return 1;
-        std::fputs(run.wait().text().toLocal8Bit().constData(), stdout);
+        std::fputs(result.output.text().toLocal8Bit().constData(), stdout);
         return 0;
     }
     TestConfinement test;

@@ -1,6 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
 #include "p_main.h"
+#include "probewait.h"
 #include "shownreport.h"
 
 #include <QAction>
@@ -48,14 +49,16 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
     const QString b = fake.script(u"b.mkv"_s, QByteArray(), "Input #0, second");
     const QString c = fake.script(u"c.MP3"_s, "chunk=3", "Input #0, third\n");
 
-    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c}));
+    DragOutcome result;
+    QVERIFY(probedAfter(
+        window, [&] { result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c})); }));
 
     QVERIFY(result.enterAccepted && result.moveAccepted && result.dropAccepted);
     QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(c, u" third"_s));
     QVERIFY(window.isEnabled());
 
-    window.findChild<QAction *>(u"Refresh1"_s)->trigger();
+    QVERIFY(probedAfter(window, [&window] { window.findChild<QAction *>(u"Refresh1"_s)->trigger(); }));
     QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c, c}));
 }
 
@@ -83,13 +86,20 @@ void TestDropFiles::takenAsACopyOnlyWhenOffered()
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
 
-    const DragOutcome result =
-        dragAndDrop(reportArea(window)->viewport(), localFiles({clip}), Qt::DropActions(offered), Qt::ShiftModifier);
+    DragOutcome result;
+    const bool probedClip = probedAfter(
+        window,
+        [&] {
+            result = dragAndDrop(reportArea(window)->viewport(), localFiles({clip}), Qt::DropActions(offered),
+                                 Qt::ShiftModifier);
+        },
+        taken ? ProbesTimeoutMs : 0);
 
     QCOMPARE(result.enterAccepted, taken);
     QCOMPARE(result.moveAccepted, taken);
     QCOMPARE(result.dropAccepted, taken);
     QCOMPARE(result.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+    QCOMPARE(probedClip, taken);
     QCOMPARE(fake.probedPaths(), taken ? QStringList{clip} : QStringList{});
 }
 
@@ -124,9 +134,13 @@ void TestDropFiles::takenOnlyWithAMediaName()
     for (const QString &name : std::as_const(probed))
         probedPaths << fake.path(name);
 
-    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles(paths));
-
     const bool taken = !probed.isEmpty();
+    DragOutcome result;
+    const bool probedAny = probedAfter(
+        window, [&] { result = dragAndDrop(reportArea(window)->viewport(), localFiles(paths)); },
+        taken ? ProbesTimeoutMs : 0);
+
+    QCOMPARE(probedAny, taken);
     QCOMPARE(result.enterAccepted, taken);
     QCOMPARE(result.dropAccepted, taken);
     QCOMPARE(result.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
@@ -149,7 +163,7 @@ void TestDropFiles::longPathIsProbedWhole()
         fake.script(folder + u"/Episode 01 \u2013 The Beginning.mkv"_s, QByteArray(), "Input #0, long");
     QVERIFY(clip.size() >= 300);
 
-    dragAndDrop(reportArea(window)->viewport(), localFiles({clip}));
+    QVERIFY(probedAfter(window, [&] { dragAndDrop(reportArea(window)->viewport(), localFiles({clip})); }));
 
     QCOMPARE(fake.probedPaths(), QStringList{clip});
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u" long"_s));
@@ -167,7 +181,7 @@ void TestDropFiles::dropDuringARunStartsNothing()
     QTimer::singleShot(100, &window,
                        [&] { nested = dragAndDrop(reportArea(window)->viewport(), localFiles({other})); });
 
-    window.loadvideofile(slow);
+    QVERIFY(probed(window, slow));
 
     // The pointer promises no drop that would then be refused.
     QVERIFY(!nested.enterAccepted);

@@ -2,7 +2,14 @@
 #include "fakeprobefixture.h"
 #include "mediapatterns.h"
 #include "p_main.h"
+#include "probewait.h"
 #include "shownreport.h"
+#include "terminationsignals.h"
+#ifdef Q_OS_LINUX
+#include "heldfilesystem.h"
+
+#include <csignal>
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +44,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 PromptMs = 10000;
+
+// Starts this program as a Quorvel of its own, probing one file with a given tool: the test of a
+// closing program watches it from outside.
+constexpr QByteArrayView ProgramSwitch = "--as-program";
 
 const QByteArray Report = "ffmpeg version 5.1.6\n"
                           "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip.mp4':\n"
@@ -203,6 +214,11 @@ void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers mo
     QApplication::sendEvent(viewport, &wheel);
 }
 
+bool showsBusyCursor(const QWidget &window)
+{
+    return window.cursor().shape() == Qt::BusyCursor;
+}
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> shown = QApplication::topLevelWidgets();
@@ -228,8 +244,8 @@ private slots:
     void refusesInputDuringARunWithoutDisabling_data();
     void refusesInputDuringARunWithoutDisabling();
     void dialogsOfTheWindowTakeInputDuringARun();
-    void toolThatCannotStartChangesNothing_data();
-    void toolThatCannotStartChangesNothing();
+    void toolThatCannotStartSaysSo_data();
+    void toolThatCannotStartSaysSo();
     void refreshRepeatsOnlyAProbedFile_data();
     void refreshRepeatsOnlyAProbedFile();
     void requestsDuringARunStartNothing();
@@ -246,6 +262,8 @@ private slots:
     void aboutOpensTheBoxModally();
     void zoomChangesTheReportTextSize_data();
     void zoomChangesTheReportTextSize();
+    void toolHeldAfterItsKillDoesNotHoldTheWindow();
+    void closedProgramDoesNotWaitForAHeldTool();
 };
 
 void TestMainWindow::startsCentredWithItsMenus()
@@ -284,7 +302,7 @@ void TestMainWindow::showsTheCutReport()
     Tquorvelmain window(fake.toolPath());
     const QString path = fake.script(u"T\u00ebst clip.mp4"_s, "chunk=5", Report);
 
-    window.loadvideofile(path);
+    QVERIFY(probed(window, path));
 
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, ReportCut));
     QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
@@ -333,7 +351,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
     const QString other = fake.script(u"other.mp4"_s, QByteArray(), Report);
     // A file probed before, so that Refresh has something to repeat.
-    window.loadvideofile(other);
+    QVERIFY(probed(window, other));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // Away from the report area, so that a click there would take it.
@@ -358,7 +376,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
         press(Qt::Key_Escape);
     });
 
-    window.loadvideofile(slow);
+    QVERIFY(probed(window, slow));
 
     // The input was handled while the tool ran, and changed nothing.
     QVERIFY(toolRanAfterInput);
@@ -378,6 +396,8 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     QVERIFY(observe(window, fake) != idle);
     if (QWidget *menu = QApplication::activePopupWidget())
         menu->close();
+    // A run the input started ends before the window goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!showsBusyCursor(window), ProbesTimeoutMs);
 }
 
 void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
@@ -398,40 +418,47 @@ void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
         FakeProbeFixture::kill(tool);
     });
 
-    window.loadvideofile(fake.script(u"slow.mp4"_s, "linger=20000", Report));
+    QVERIFY(probed(window, fake.script(u"slow.mp4"_s, "linger=20000", Report)));
 
     QVERIFY(toolRanAfterTyping);
     QCOMPARE(typed, u"name"_s);
 }
 
-void TestMainWindow::toolThatCannotStartChangesNothing_data()
+void TestMainWindow::toolThatCannotStartSaysSo_data()
 {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    // What the tool's path is made into, in a folder of its own, and the reason given on Linux.
-    QTest::newRow("missing") << QString() << u"No such file or directory"_s;
-    QTest::newRow("not executable") << u"text"_s << u"Permission denied"_s;
+    // What the tool's path is made into, and the reason given on Linux.
+    QTest::newRow("missing") << u"missing"_s << u"No such file or directory"_s;
+    QTest::newRow("not executable") << u"not executable"_s << u"Permission denied"_s;
     QTest::newRow("a folder") << u"folder"_s << u"Permission denied"_s;
+#ifndef Q_OS_WIN
+    // Windows links are shortcut files, which starting a program does not follow.
+    QTest::newRow("a dangling link") << u"dangling link"_s << u"No such file or directory"_s;
+#endif
 }
 
-// The window stays as it was; one line on standard error says which tool failed and why.
-void TestMainWindow::toolThatCannotStartChangesNothing()
+// Where the report would be, the window says which tool failed and why, as does one line on
+// standard error; the last report's output and what Refresh repeats stay as they were.
+void TestMainWindow::toolThatCannotStartSaysSo()
 {
-    QFETCH(QString, file);
+    QFETCH(QString, kind);
     QFETCH(QString, reason);
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
     Tquorvelmain window(tool);
+    window.show();
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(first);
-    const QString report = reportArea(window)->toPlainText();
+    QVERIFY(probed(window, first));
 
     QVERIFY(fake.removeToolLink());
-    if (file == u"text")
+    if (kind == u"not executable")
         fake.script(QDir(fake.path(QString())).relativeFilePath(tool), QByteArray(), "not a program");
-    else if (file == u"folder")
-        QDir().mkdir(tool);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(tool));
+    else if (kind == u"dangling link")
+        QVERIFY(QFile::link(fake.path(u"gone"_s), tool));
 #ifdef Q_OS_WIN
     // Windows words its reasons its own way, and Wine its own: the reason is the one given for
     // starting the same file.
@@ -442,30 +469,33 @@ void TestMainWindow::toolThatCannotStartChangesNothing()
 #endif
     QTemporaryFile standardError;
     QVERIFY(standardError.open());
-    QElapsedTimer timer;
-    timer.start();
+    const QString second = fake.script(u"second.mp4"_s, QByteArray(), "other");
     {
         const RedirectedStandardError redirected(standardError.handle());
-        window.loadvideofile(fake.script(u"second.mp4"_s, QByteArray(), "other"));
+        QVERIFY(probed(window, second));
     }
-    QVERIFY(timer.elapsed() < PromptMs);
-    QCOMPARE(reportArea(window)->toPlainText(), report);
+    const QString failure = u"annot start the probe tool "_s + QDir::toNativeSeparators(tool) + u": "_s;
+    const QString shown = reportArea(window)->toPlainText();
+    QVERIFY2(shown.startsWith(shownReport(second, u'C' + failure)) && shown.endsWith(reason), qPrintable(shown));
+    QCOMPARE(shown.count(u'\n'), 2);
     QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
     QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(first));
-    QVERIFY(window.isEnabled());
+    QVERIFY(action(window, u"Refresh1"_s)->isEnabled());
+    QVERIFY(!showsBusyCursor(window));
+    QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(standardError.seek(0));
     const QStringList lines = QString::fromLocal8Bit(standardError.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith(u"Quorvel: cannot start the probe tool " + QDir::toNativeSeparators(tool) + u": "),
-             qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(u"Quorvel: c"_s + failure), qPrintable(lines[0]));
     QVERIFY2(lines[0].endsWith(reason), qPrintable(lines[0]));
 
     // Once the tool is back, the next run works.
     QFile::remove(tool);
     QDir().rmdir(tool);
     fake.toolLink();
-    action(window, u"Refresh1"_s)->trigger();
+    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
     QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(first, ReportCut));
 }
 
 void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
@@ -479,8 +509,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
     QTest::newRow("F5 after a run") << true << true << true;
 }
 
-// Refresh repeats a file that was probed, never the remembered path's initial text: a file of
-// that name in the working folder is not probed.
+// Refresh repeats a file that was probed, and nothing before that.
 void TestMainWindow::refreshRepeatsOnlyAProbedFile()
 {
     QFETCH(bool, loadFirst);
@@ -489,36 +518,40 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
     Tquorvelmain window(tool);
-    fake.script(u"Label1"_s, QByteArray(), "Input #0, an unrelated file");
-    const QString workingFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(fake.path(QString())));
-    const auto restore = qScopeGuard([&workingFolder] { QDir::setCurrent(workingFolder); });
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    QStringList probed;
+    QStringList expected;
     if (loadFirst) {
         if (!toolStarts)
             QVERIFY(fake.removeToolLink());
-        window.loadvideofile(clip);
+        QVERIFY(probed(window, clip));
         fake.toolLink();
         if (toolStarts)
-            probed << clip;
+            expected << clip;
     }
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QString shown = reportArea(window)->toPlainText();
 
     QCOMPARE(action(window, u"Refresh1"_s)->isEnabled(), repeats);
-    press(Qt::Key_F5);
+    // A repeat is waited for; where there is none, the keys start nothing that could be.
+    const auto refresh = [&window, repeats](const std::function<void()> &keys) {
+        if (!repeats) {
+            keys();
+            return !showsBusyCursor(window);
+        }
+        return probedAfter(window, keys);
+    };
+    QVERIFY(refresh([] { press(Qt::Key_F5); }));
     // File, Refresh from the keyboard: Alt+F, R.
     press(Qt::ALT | Qt::Key_F);
     QVERIFY(QApplication::activePopupWidget());
-    press(Qt::Key_R);
+    QVERIFY(refresh([] { press(Qt::Key_R); }));
     if (QWidget *menu = QApplication::activePopupWidget())
         menu->close();
 
     if (repeats)
-        probed << clip << clip;
-    QCOMPARE(fake.probedPaths(), probed);
+        expected << clip << clip;
+    QCOMPARE(fake.probedPaths(), expected);
     QCOMPARE(reportArea(window)->toPlainText(), repeats ? shownReport(clip, ReportCut) : shown);
 }
 
@@ -528,7 +561,7 @@ void TestMainWindow::requestsDuringARunStartNothing()
     Tquorvelmain window(fake.toolPath());
     // A file probed before, so that Refresh has something to repeat.
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(first);
+    QVERIFY(probed(window, first));
     window.show();
     bool dialogOpened = false;
     bool toolRanAfterRequests = false;
@@ -538,12 +571,11 @@ void TestMainWindow::requestsDuringARunStartNothing()
         window.loadvideofile(fake.path(u"nested.mp4"_s));
         dialogOpened = QApplication::activeModalWidget() != nullptr;
         toolRanAfterRequests = FakeProbeFixture::isRunning(tool);
-        // The tool ends as if it had finished.
-        FakeProbeFixture::kill(tool);
     });
 
-    const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
-    window.loadvideofile(slow);
+    // The tool ends by itself a while after printing.
+    const QString slow = fake.script(u"slow.mp4"_s, "linger=3000", Report);
+    QVERIFY(probed(window, slow));
 
     QVERIFY(toolRanAfterRequests);
     QVERIFY(!dialogOpened);
@@ -574,7 +606,7 @@ void TestMainWindow::loadFileProbesEachChosenFileInOrder()
         QTest::keyClick(nameField(dialog), Qt::Key_Return);
     });
 
-    action(window, u"loadvideo"_s)->trigger();
+    QVERIFY(probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); }));
 
     QCOMPARE(fake.probedPaths(), (QStringList{c, a, b}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(b, u" second"_s));
@@ -592,7 +624,7 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
         QTest::keyClick(nameField(dialog), Qt::Key_Return);
     });
 
-    action(window, u"loadvideo"_s)->trigger();
+    QVERIFY(probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); }));
 
     // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
@@ -614,6 +646,7 @@ void TestMainWindow::dialogKeepsTheConfirmedFilterAndClearsTheName()
     // The filter box shows the descriptions only.
     QString filterAtOpening;
     QString nameAtOpening;
+    // Returns once the dialog has closed and what it confirmed has been probed.
     const auto open = [&](int choose, bool confirm) {
         onFileDialog([&, choose, confirm](QFileDialog *dialog) {
             filterAtOpening = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)->currentText();
@@ -626,20 +659,23 @@ void TestMainWindow::dialogKeepsTheConfirmedFilterAndClearsTheName()
             else
                 dialog->reject();
         });
+        if (confirm)
+            return probedAfter(window, [loadFile] { loadFile->trigger(); });
         loadFile->trigger();
+        return true;
     };
 
-    open(2, true);
+    QVERIFY(open(2, true));
     QCOMPARE(filterAtOpening, all);
     QCOMPARE(nameAtOpening, QString());
     QCOMPARE(fake.probedPaths(), QStringList{clip});
 
-    open(1, false);
+    QVERIFY(open(1, false));
     QCOMPARE(filterAtOpening, video);
     QCOMPARE(nameAtOpening, QString());
     QCOMPARE(fake.probedPaths(), QStringList{clip});
 
-    open(0, true);
+    QVERIFY(open(0, true));
     QCOMPARE(filterAtOpening, video);
     QCOMPARE(nameAtOpening, QString());
     QCOMPARE(fake.probedPaths(), (QStringList{clip, clip}));
@@ -658,7 +694,7 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
         window.close();
     });
 
-    window.loadvideofile(fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial"));
+    QVERIFY(probed(window, fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial")));
 
     QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
@@ -669,6 +705,7 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
 
     // A closing window starts no further run.
     window.loadvideofile(fake.path(u"hung.mp4"_s));
+    QVERIFY(!showsBusyCursor(window));
     QCOMPARE(fake.probedPaths().size(), 1);
 }
 
@@ -724,7 +761,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     // Should Esc not stop the run, closing the window does, and the test fails rather than hangs.
     QTimer::singleShot(PromptMs * 3, &window, &QWidget::close);
 
-    batch(window, fake, paths);
+    QVERIFY(probedAfter(window, [&] { batch(window, fake, paths); }));
     const qint64 stopMs = sinceEsc.elapsed();
 
     QVERIFY(window.isVisible());
@@ -742,7 +779,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
 
     // The window then takes the next file.
     const QString next = fake.script(u"after.mp4"_s, QByteArray(), Report);
-    dragAndDrop(reportArea(window)->viewport(), localFiles({next}));
+    QVERIFY(probedAfter(window, [&] { dragAndDrop(reportArea(window)->viewport(), localFiles({next})); }));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(next, ReportCut));
 }
 
@@ -762,7 +799,7 @@ void TestMainWindow::keysReachTheReport()
     Tquorvelmain window(fake.toolPath());
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), "Input #0, first");
     const QString second = fake.script(u"second.mp4"_s, QByteArray(), "Input #0, second");
-    window.loadvideofile(first);
+    QVERIFY(probed(window, first));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -782,8 +819,9 @@ void TestMainWindow::keysReachTheReport()
             if (dialog->isVisible())
                 press(Qt::Key_Return);
         });
-        action(window, u"loadvideo"_s)->trigger();
+        const bool probedSecond = probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); });
         QVERIFY(dialogActive);
+        QVERIFY(probedSecond);
     }
 
     const QString expected = loadFile ? shownReport(second, u" second"_s) : shownReport(first, u" first"_s);
@@ -806,7 +844,7 @@ void TestMainWindow::tabLeavesTheReport()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    window.loadvideofile(clip);
+    QVERIFY(probed(window, clip));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     reportArea(window)->setFocus();
@@ -907,5 +945,100 @@ void TestMainWindow::zoomChangesTheReportTextSize()
     QCOMPARE(paintedTextHeight(next), startHeight);
 }
 
-QTEST_MAIN(TestMainWindow)
+// A tool killed while the system holds it (a read on a network file system that stopped
+// answering) goes only once the system lets it: meanwhile the window paints and takes Esc and a
+// close, the run ends without the tool, and the tool is reaped once it goes.
+void TestMainWindow::toolHeldAfterItsKillDoesNotHoldTheWindow()
+{
+#ifdef Q_OS_LINUX
+    HeldFileSystem held;
+    if (!held.error().isEmpty())
+        QSKIP(qPrintable(held.error()));
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy finished(&window, &Tquorvelmain::probesFinished);
+    window.loadvideofile(held.heldFile());
+    QVERIFY(held.waitUntilHeld());
+    const QList<qint64> tools = fake.runningProcesses();
+    QCOMPARE(tools.size(), 1);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    // The killed tool is still there, and the window answers: it paints what it is asked to.
+    QVERIFY(FakeProbeFixture::isRunning(tools[0]));
+    QElapsedTimer sincePaintRequest;
+    sincePaintRequest.start();
+    QImage painted = window.grab().toImage();
+    QVERIFY(!painted.isNull());
+    reportArea(window)->setPlainText(u"painted while the tool is held"_s);
+    painted = reportArea(window)->viewport()->grab().toImage();
+    QVERIFY2(sincePaintRequest.elapsed() < 1000, qPrintable(QString::number(sincePaintRequest.elapsed())));
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    window.close();
+    QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY(!window.isVisible());
+    qInfo("a paint took %lld ms and a close %lld ms while the tool was held", sincePaintRequest.elapsed(),
+          sinceClose.elapsed());
+    // The run is over without the tool, which the system still holds.
+    QVERIFY(finished.wait(int(PromptMs)));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(held.heldFile(), StoppedNotice));
+    QVERIFY(FakeProbeFixture::isRunning(tools[0]));
+
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(FakeProbeFixture::childProcesses(), QList<qint64>(), int(PromptMs));
+#else
+    QSKIP("The held file system is a FUSE file system of the tests' own");
+#endif
+}
+
+// SIGTERM (a session ending) while the killed tool is held: the program is gone at once; the
+// system ends the tool when it lets go of it.
+void TestMainWindow::closedProgramDoesNotWaitForAHeldTool()
+{
+#ifdef Q_OS_LINUX
+    HeldFileSystem held;
+    if (!held.error().isEmpty())
+        QSKIP(qPrintable(held.error()));
+    FakeProbeFixture fake;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(ProgramSwitch), fake.toolPath(), held.heldFile()});
+    QVERIFY(program.waitForStarted(int(PromptMs)));
+    QVERIFY(held.waitUntilHeld());
+    QVERIFY(program.processId() > 0);
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(int(PromptMs)));
+    qInfo("the program was gone %lld ms after SIGTERM", sinceSignal.elapsed());
+    QVERIFY2(sinceSignal.elapsed() < 1000, qPrintable(QString::number(sinceSignal.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    // Its tool, still held, is left to the system.
+    QCOMPARE(fake.runningProcesses().size(), 1);
+
+    held.release();
+    QVERIFY(fake.waitUntilNoneRunning());
+#else
+    QSKIP("The held file system is a FUSE file system of the tests' own");
+#endif
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArrayView(argv[1]) == ProgramSwitch) {
+        Tquorvelmain window(QString::fromLocal8Bit(argv[2]));
+        const TerminationSignals endOnSignal;
+        window.show();
+        window.loadvideofile(QString::fromLocal8Bit(argv[3]));
+        return QApplication::exec();
+    }
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

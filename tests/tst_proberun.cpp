@@ -1,4 +1,5 @@
 #include "fakeprobefixture.h"
+#include "probewait.h"
 #include "proberun.h"
 
 #include <QElapsedTimer>
@@ -6,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -35,22 +42,23 @@ void TestProbeRun::collectsEverything_data()
     QTest::addColumn<QByteArray>("directives");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("crashed");
 
     const QByteArray report = "Input #0, mov, from 'T\xc3\xabst.mp4':\n"
                               "  Metadata:\n    title           : T\xc3\xabst\n"
                               "  Stream #0:0(und): Audio: aac, 48000 Hz, 512 kb/s\n"
                               "  Stream #0:1(und): Video: h264, 512 kb/s\n";
     const QString reportText = QString::fromUtf8(report).trimmed();
-    QTest::newRow("one write") << QByteArray() << report << reportText;
-    QTest::newRow("one byte a write") << "chunk=1"_ba << report << reportText;
-    QTest::newRow("both streams interleaved") << "chunk=3 both"_ba << report << reportText;
-    QTest::newRow("NUL bytes") << "chunk=2"_ba << QByteArray("a\0b\0c", 5) << u"abc"_s;
+    QTest::newRow("one write") << QByteArray() << report << reportText << false;
+    QTest::newRow("one byte a write") << "chunk=1"_ba << report << reportText << false;
+    QTest::newRow("both streams interleaved") << "chunk=3 both"_ba << report << reportText << false;
+    QTest::newRow("NUL bytes") << "chunk=2"_ba << QByteArray("a\0b\0c", 5) << u"abc"_s << false;
 
     const QByteArray line = QByteArray(74, 'x') + '\n';
     QTest::newRow("more than 32767 characters")
-        << "chunk=4096 repeat=1000"_ba << line << QString::fromLatin1(line.repeated(1000)).trimmed();
-    QTest::newRow("tool killed mid-output") << "crash"_ba << report << reportText;
-    QTest::newRow("pause between writes") << "chunk=40 pause=300"_ba << report << reportText;
+        << "chunk=4096 repeat=1000"_ba << line << QString::fromLatin1(line.repeated(1000)).trimmed() << false;
+    QTest::newRow("tool crashed mid-output") << "crash"_ba << report << reportText << true;
+    QTest::newRow("pause between writes") << "chunk=40 pause=300"_ba << report << reportText << false;
 }
 
 void TestProbeRun::collectsEverything()
@@ -58,11 +66,20 @@ void TestProbeRun::collectsEverything()
     QFETCH(QByteArray, directives);
     QFETCH(QByteArray, payload);
     QFETCH(QString, expected);
+    QFETCH(bool, crashed);
 
     FakeProbeFixture fake;
     ProbeRun run(fake.toolPath(), fake.script(u"clip.mp4"_s, directives, payload));
-    QVERIFY(run.start());
-    QCOMPARE(run.wait().text(), expected);
+    const ProbeRun::Result &result = runToEnd(run);
+    QCOMPARE(result.output.text(), expected);
+    QVERIFY(result.startError.isEmpty());
+    QVERIFY(!result.stopped);
+    QCOMPARE(result.crashed, crashed);
+#ifdef Q_OS_WIN
+    QCOMPARE(uint(result.crashCode), crashed ? uint(EXCEPTION_ACCESS_VIOLATION) : 0U);
+#else
+    QCOMPARE(result.crashCode, crashed ? SIGSEGV : 0);
+#endif
 }
 
 void TestProbeRun::endsWithTheTool()
@@ -72,16 +89,14 @@ void TestProbeRun::endsWithTheTool()
     FakeProbeFixture fake;
     {
         ProbeRun run(fake.toolPath(), fake.script(u"early.mp4"_s, "close-output linger=500", "all of it"));
-        QVERIFY(run.start());
-        QCOMPARE(run.wait().text(), u"all of it"_s);
+        QCOMPARE(runToEnd(run).output.text(), u"all of it"_s);
         QCOMPARE(fake.runningProcesses(), QList<qint64>());
     }
     {
         ProbeRun run(fake.toolPath(), fake.script(u"orphan.mp4"_s, "grandchild linger=60000", "report"));
-        QVERIFY(run.start());
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(run.wait().text(), u"report"_s);
+        QCOMPARE(runToEnd(run).output.text(), u"report"_s);
         QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     }
 }
@@ -91,8 +106,10 @@ void TestProbeRun::stopsAtTheOutputLimit()
     FakeProbeFixture fake;
     const QByteArray mebibyte(qsizetype(1024) * 1024, 'y');
     ProbeRun run(fake.toolPath(), fake.script(u"endless.mp4"_s, "chunk=65536 repeat=40 hang", mebibyte));
-    QVERIFY(run.start());
-    QCOMPARE(run.wait().text().size(), ProbeOutput::Limit);
+    const ProbeRun::Result &result = runToEnd(run);
+    QCOMPARE(result.output.text().size(), ProbeOutput::Limit);
+    // Ended by the run, the tool did not crash.
+    QVERIFY(!result.crashed);
     QVERIFY(fake.waitUntilNoneRunning());
 }
 
@@ -117,23 +134,27 @@ void TestProbeRun::toolThatCannotStart()
         tool = text.fileName();
     }
     ProbeRun run(tool, u"clip.mp4"_s);
-    QVERIFY(!run.start());
+    const ProbeRun::Result &result = runToEnd(run);
+    QVERIFY(!result.startError.isEmpty());
+    QCOMPARE(result.output.size(), 0);
 }
 
 void TestProbeRun::stopEndsTheToolAndWhatItStarted()
 {
     FakeProbeFixture fake;
     ProbeRun run(fake.toolPath(), fake.script(u"stubborn.mp4"_s, "ignore-term child hang", "partial"));
-    QVERIFY(run.start());
     bool bothRan = false;
+    QElapsedTimer timer;
     QTimer::singleShot(200, [&] {
         bothRan = fake.waitUntilRunning(2);
+        timer.start();
         run.stop();
     });
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(run.wait().text(), u"partial"_s);
+    const ProbeRun::Result &result = runToEnd(run);
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(result.output.text(), u"partial"_s);
+    QVERIFY(result.stopped);
+    QVERIFY(!result.crashed);
     QVERIFY(bothRan);
     QVERIFY(fake.waitUntilNoneRunning());
 }

@@ -1,6 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
 #include "p_main.h"
+#include "probewait.h"
 #include "shownreport.h"
 #include "toollocation.h"
 
@@ -95,8 +96,6 @@ private slots:
     void init();
     void toolMisbehaves_data();
     void toolMisbehaves();
-    void toolCannotStart_data();
-    void toolCannotStart();
     void pathReachesTheToolUnchanged_data();
     void pathReachesTheToolUnchanged();
     void toolInheritsNothingOfOurs();
@@ -121,7 +120,14 @@ void TestReliability::toolMisbehaves_data()
 
     const QByteArray description = "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n";
     const QString described = u" mov, from 'clip.mp4':\n  Duration: 00:00:02.00"_s;
-    QTest::newRow("killed by a signal mid-output") << "chunk=8 crash"_ba << description << described;
+#ifdef Q_OS_WIN
+    const QString crash = u"exception 0xC0000005"_s;
+#else
+    const QString crash = u"signal 11"_s;
+#endif
+    QTest::newRow("crashed mid-output")
+        << "chunk=8 crash"_ba << description
+        << QString(described + u"\n[The probe tool crashed (" + crash + u"): the report may be incomplete.]");
     QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
     QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
     QTest::newRow("bytes that are not UTF-8")
@@ -156,7 +162,7 @@ void TestReliability::toolMisbehaves()
     const QString clip = fake.script(u"clip.mp4"_s, directives, payload);
     QElapsedTimer timer;
     timer.start();
-    window.loadvideofile(clip);
+    QVERIFY(probed(window, clip));
 
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     // Nothing of the tool's is left: neither the tool nor what it started.
@@ -170,59 +176,8 @@ void TestReliability::toolMisbehaves()
     // The window answers, and the next run works.
     QTest::keyClick(reportArea(window), Qt::Key_End, Qt::ControlModifier);
     const QString next = fake.script(u"next.mp4"_s, QByteArray(), "Input #0, next");
-    window.loadvideofile(next);
+    QVERIFY(probed(window, next));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(next, u" next"_s));
-}
-
-void TestReliability::toolCannotStart_data()
-{
-    QTest::addColumn<QString>("kind");
-
-    QTest::newRow("missing") << u"missing"_s;
-    QTest::newRow("not executable") << u"not executable"_s;
-    QTest::newRow("a directory") << u"directory"_s;
-#ifndef Q_OS_WIN
-    // Windows links are shortcut files, which starting a program does not follow.
-    QTest::newRow("a dangling link") << u"dangling link"_s;
-#endif
-}
-
-void TestReliability::toolCannotStart()
-{
-    QFETCH(QString, kind);
-
-    FakeProbeFixture fake;
-    const QString tool = fake.path(u"tool"_s);
-    Tquorvelmain window(tool);
-    window.show();
-    const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
-    if (kind == u"not executable")
-        fake.script(u"tool"_s, QByteArray(), "not a program");
-    else if (kind == u"directory")
-        QVERIFY(QDir().mkdir(tool));
-    else if (kind == u"dangling link")
-        QVERIFY(QFile::link(fake.path(u"gone"_s), tool));
-
-    QElapsedTimer timer;
-    timer.start();
-    window.findChild<QAction *>(u"Refresh1"_s)->trigger();
-    window.loadvideofile(clip);
-
-    QVERIFY(timer.elapsed() < PromptMs);
-    QVERIFY(reportArea(window)->toPlainText().isEmpty());
-    QVERIFY(window.collectedText().isEmpty());
-    QCOMPARE(window.rememberedPath(), u"Label1"_s);
-    QVERIFY(window.isEnabled());
-    QVERIFY(FakeProbeFixture::childProcesses().isEmpty());
-
-    // Once the tool is back, runs work.
-    if (kind == u"directory")
-        QVERIFY(QDir(tool).removeRecursively());
-    else
-        QFile::remove(tool);
-    QVERIFY(QFile::copy(fake.toolPath(), tool));
-    window.loadvideofile(clip);
-    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u" x"_s));
 }
 
 void TestReliability::pathReachesTheToolUnchanged_data()
@@ -259,7 +214,7 @@ void TestReliability::pathReachesTheToolUnchanged()
     fake.script(name, "arguments", "Input #0, ok");
     const QStringList before = QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    window.loadvideofile(path);
+    QVERIFY(probed(window, path));
 
     // Byte for byte, as the tool prints them, no normalisation on the way: the file system's own
     // bytes; on Windows, where programs get their arguments in UTF-16, the native path in UTF-8.
@@ -301,7 +256,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     const QString handed = QString::fromUtf8(plain.readAll());
     QVERIFY2(handed.contains(u"ours.txt"_s, Qt::CaseInsensitive), qPrintable(handed));
 
-    window.loadvideofile(clip);
+    QVERIFY(probed(window, clip));
 
     QCOMPARE(window.collectedText(), u"stdin: 0\nhandle:\njob: yes\nInput #0, x"_s);
 #else
@@ -311,7 +266,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     QFile ours(fake.path(u"ours.txt"_s));
     QVERIFY(ours.open(QIODevice::WriteOnly));
 
-    window.loadvideofile(fake.script(u"clip.mp4"_s, "inherited", "Input #0, x"));
+    QVERIFY(probed(window, fake.script(u"clip.mp4"_s, "inherited", "Input #0, x")));
 
     QCOMPARE(window.collectedText(), u"stdin: 0\nfds:\nInput #0, x"_s);
 #endif
@@ -330,14 +285,14 @@ void TestReliability::manyRunsLeakNothing()
     int refusedStarts = 0;
 #endif
     for (int run = 1; run <= 500; ++run) {
-        window.loadvideofile(clip);
+        QVERIFY(probed(window, clip));
 #ifdef Q_OS_WIN
         // Wine on a busy machine now and then fails to create a process ("Internal error"), which
         // the window reports as a tool that cannot start: that run is made again, a few times at
         // most, so that what is counted is the program's runs.
         while (fake.probedPaths().size() < run && refusedStarts < MaxRefusedStarts) {
             ++refusedStarts;
-            window.loadvideofile(clip);
+            QVERIFY(probed(window, clip));
         }
 #endif
         if (run == 20)
@@ -373,7 +328,7 @@ void TestReliability::namedPipeDoesNotHoldTheProgram()
     QElapsedTimer timer;
     timer.start();
 
-    window.loadvideofile(fifo);
+    QVERIFY(probed(window, fifo));
 
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
@@ -395,7 +350,9 @@ void TestReliability::thousandDroppedNames()
         if (isMedia)
             media.append(path);
     }
-    dragAndDrop(reportArea(window)->viewport(), urls);
+    // Under Wine each start takes a good part of a second on a busy machine.
+    constexpr int BatchTimeoutMs = 20 * 60 * 1000;
+    QVERIFY(probedAfter(window, [&] { dragAndDrop(reportArea(window)->viewport(), urls); }, BatchTimeoutMs));
 
     QCOMPARE(fake.probedPaths(), media);
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(media.last(), u" 0998.mp3"_s));

@@ -6,7 +6,7 @@
 //   both           alternate the pieces between standard output and standard error
 //   repeat=N       print the text N times
 //   pause=MS       sleep MS milliseconds after the first piece
-//   crash          end as a fault would after printing (SIGKILL; on Windows an access violation's code)
+//   crash          end as a fault would after printing (SIGSEGV; on Windows an access violation's code)
 //   close-output   close standard output and error after printing
 //   grandchild     leave a process behind that holds the output open for `linger` ms
 //   linger=MS      keep running MS milliseconds after printing

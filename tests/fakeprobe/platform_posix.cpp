@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -62,7 +63,11 @@ void startGrandchild(long lingerMs)
 
 void crash()
 {
-    ::kill(::getpid(), SIGKILL);
+    // A segmentation fault, as a parser's would be, but without a core dump.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ::signal(SIGSEGV, SIG_DFL);
+    ::raise(SIGSEGV);
+    // cppcheck-suppress unreachableCode ; raise() returns where the signal is blocked
     sleepForever();
 }
 

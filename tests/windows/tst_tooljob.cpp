@@ -1,4 +1,5 @@
 #include "fakeprobefixture.h"
+#include "probewait.h"
 #include "proberun.h"
 #include "windows/tooljob.h"
 
@@ -61,10 +62,10 @@ void TestToolJob::toolThatCannotBeInAJobDoesNotRun()
     const ToolJobRefusal refusal;
     ProbeRun run(fake.toolPath(), clip);
 
-    QVERIFY(!run.start());
+    const QString startError = runToEnd(run).startError;
 
     // The person is told why, in the system's words, and nothing ran.
-    QVERIFY2(run.startError().contains(qt_error_string(ERROR_ACCESS_DENIED)), qPrintable(run.startError()));
+    QVERIFY2(startError.contains(qt_error_string(ERROR_ACCESS_DENIED)), qPrintable(startError));
     QCOMPARE(fake.probedPaths(), QStringList());
     QCOMPARE(fake.runningProcesses(), QList<qint64>());
 }
