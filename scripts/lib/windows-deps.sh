@@ -3,6 +3,9 @@
 # cache folder outside the checkout, one folder per version and recipe, so that later runs on the
 # same machine reuse them. Sourced, not run; needs $project_dir.
 
+# shellcheck source=apt.sh
+source "$project_dir/scripts/lib/apt.sh"
+
 windows_cache=${QUORVEL_WINDOWS_CACHE:-/var/cache/quorvel-windows}
 windows_toolchain=$project_dir/cmake/mingw-w64-x86_64.cmake
 windows_jobs=${QUORVEL_WINDOWS_JOBS:-$(nproc)}
@@ -21,10 +24,8 @@ windows_fail() { windows_log "FAILED: $*"; exit 1; }
 # Installs the cross toolchain, Wine and NSIS, and lets apt fetch source packages.
 windows_setup() {
   bash "$project_dir/scripts/setup"
-  local missing=() p
-  for p in "${windows_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
+  local missing=()
+  mapfile -t missing < <(apt_missing "${windows_packages[@]}")
   # Source packages come from the same archives as the binary ones: a list of our own names them,
   # and the system's lists stay as they are.
   local update=
@@ -36,11 +37,12 @@ windows_setup() {
     fi
     update=1
   fi
-  if [[ ${#missing[@]} -gt 0 || -n $update ]]; then
-    windows_log "installing: ${missing[*]:-(source lists only)}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    [[ ${#missing[@]} -eq 0 ]] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    windows_log "installing: ${missing[*]}"
+    apt_install "${missing[@]}" || windows_fail "apt-get could not install ${missing[*]}"
+  elif [[ -n $update ]]; then
+    windows_log "reading Debian's source lists"
+    apt_get update -qq || windows_fail "apt-get update"
   fi
   mkdir -p "$windows_cache"
 }

@@ -372,6 +372,25 @@ x11_screenshot() {
   import -window "${2:-root}" "$1" || x11_error "could not take a screenshot into $1"
 }
 
+# x11_make_clip PATH [SETTING...] [FFMPEG OPTION...]: a clip made with FFmpeg for a test or a
+# demonstration to load: a test picture and a 440 Hz tone in H.264 and AAC, in the container that
+# PATH's ending names. Each SETTING is NAME=VALUE: seconds (default 1), size (320x240), picture (an
+# FFmpeg test source, testsrc), sample_rate (the tone's, 44100), title (none). The FFmpeg options
+# after them come after the codecs above, so that they may replace them (-c:v mpeg4 -an).
+x11_make_clip() {
+  local path=$1 seconds=1 size=320x240 picture=testsrc sample_rate=44100 title=''
+  shift
+  while [[ ${1:-} =~ ^(seconds|size|picture|sample_rate|title)= ]]; do
+    local "$1"
+    shift
+  done
+  local options=(-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest)
+  [[ -z $title ]] || options+=(-metadata "title=$title")
+  ffmpeg -y -loglevel error -f lavfi -i "$picture=size=$size:rate=25:duration=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=$sample_rate:duration=$seconds" \
+    "${options[@]}" "$@" "$path" </dev/null || x11_error "ffmpeg could not make $path"
+}
+
 # Writes to file $2 what the report area must hold once media file $1 has been probed: the path,
 # "\n\n", and the cut of what ffmpeg prints into a pipe as the program runs it (ffmpeg -i PATH,
 # stdin from /dev/null, stdout and stderr merged). Done on bytes as the program does it on the
@@ -456,4 +475,23 @@ x11_fail() {
     cat "$x11_tmp/xvfb.log" >&2
   fi
   exit 1
+}
+
+# The opening of an end-to-end test: x11_test_begin [NEEDED...] fails the test unless the tools
+# these helpers use are there and each NEEDED can be run (a name: a command on PATH; a path: the
+# program under test, a fake tool), then makes the temporary folder (x11_tmp, also tmp) and a fresh
+# home (x11_fresh_home).
+x11_test_begin() {
+  local needed
+  x11_require || x11_fail "tools are missing"
+  for needed in "$@"; do
+    if [[ $needed == */* ]]; then
+      [[ -f $needed && -x $needed ]] || x11_fail "no executable at $needed"
+    else
+      command -v "$needed" >/dev/null || x11_fail "$needed is missing (bash scripts/setup installs it)"
+    fi
+  done
+  x11_make_tmp || x11_fail "no temporary folder"
+  tmp=$x11_tmp
+  x11_fresh_home || x11_fail "no home of its own"
 }

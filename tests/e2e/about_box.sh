@@ -30,11 +30,7 @@ require_centred() {
   x11_step "$where is centred on the ${screen_width}x$screen_height screen"
 }
 
-x11_require || x11_fail "tools are missing"
-[[ -x $program ]] || x11_fail "no executable at $program"
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin "$program"
 
 x11_step "starting Xvfb"
 x11_start_xvfb || x11_fail "Xvfb did not start"

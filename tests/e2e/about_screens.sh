@@ -54,11 +54,7 @@ start_quorvel() {
   win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
 }
 
-x11_require || x11_fail "tools are missing"
-command -v xrandr >/dev/null || x11_fail "xrandr is missing (bash scripts/setup installs it)"
-[[ -x $program ]] || x11_fail "no executable at $program"
-x11_make_tmp || x11_fail "no temporary folder"
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin xrandr "$program"
 
 x11_step "starting Xvfb with two monitors side by side"
 x11_start_xvfb || x11_fail "Xvfb did not start"

@@ -37,13 +37,7 @@ prompt_exit_s=15
 prompt_stop_s=5
 stopped_notice='[Probe stopped: the tool was ended before it had finished.]'
 
-x11_require || x11_fail "tools are missing"
-for tool in "$program" "$fakeprobe" "$dragsource"; do
-  [[ -x $tool ]] || x11_fail "no executable at $tool"
-done
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin "$program" "$fakeprobe" "$dragsource"
 
 x11_stage_program "$program" "$fakeprobe" || x11_fail "could not stage the program with the fake tool"
 mkdir -p "$tmp/work"

@@ -31,12 +31,7 @@ menu_bar_x=300 menu_bar_y=9
 # before): the pointer is then moved by this much and back until the answer comes.
 nudge_pixels=4
 
-x11_require || x11_fail "tools are missing"
-[[ -x $program ]] || x11_fail "no executable at $program"
-[[ -x $dragsource ]] || x11_fail "no drag source at $dragsource"
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin "$program" "$dragsource"
 
 folder="$tmp/Dropped files"
 first="$folder/first clip.mp4"
@@ -44,14 +39,6 @@ second="$folder/Fête à Tromsø – über Ål.mkv"
 notes="$folder/notes.txt"
 other="$folder/other clip.mp4"
 mkdir -p "$folder"
-
-# make_clip PATH TITLE: a small clip with video, audio and a title.
-make_clip() {
-  ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=1" \
-    -f lavfi -i "sine=frequency=440:duration=1" -metadata title="$2" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$1" </dev/null ||
-    x11_fail "ffmpeg could not make $1"
-}
 
 # The source prints a line each time the action on offer changes and one when the drag ends.
 source_said() { tail -n 1 "$tmp/source.log" 2>/dev/null; }
@@ -155,9 +142,9 @@ require_files() {
 }
 
 x11_step "making clips and a text file in $folder"
-make_clip "$first" "First"
-make_clip "$second" "Zweite"
-make_clip "$other" "Other"
+x11_make_clip "$first" title="First" || x11_fail "no clip"
+x11_make_clip "$second" title="Zweite" || x11_fail "no clip"
+x11_make_clip "$other" title="Other" || x11_fail "no clip"
 echo "Not a clip." >"$notes"
 x11_expected_report "$second" "$tmp/expected" || x11_fail "cannot tell what the report must be"
 x11_expected_report "$other" "$tmp/expected-other" || x11_fail "cannot tell what the other report would be"

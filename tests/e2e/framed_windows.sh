@@ -61,11 +61,7 @@ require_framed() {
   x11_step "$framed_report"
 }
 
-x11_require || x11_fail "tools are missing"
-command -v openbox >/dev/null || x11_fail "openbox is missing (bash scripts/setup installs it)"
-[[ -x $program ]] || x11_fail "no executable at $program"
-x11_make_tmp || x11_fail "no temporary folder"
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin openbox "$program"
 
 x11_step "starting Xvfb and openbox"
 x11_start_xvfb || x11_fail "Xvfb did not start"

@@ -20,32 +20,10 @@ set -euo pipefail
 program=${1:?usage: load_file.sh PATH/TO/quorvel}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
 
-x11_require || x11_fail "tools are missing"
-[[ -x $program ]] || x11_fail "no executable at $program"
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-
-# A fresh home on every run: Qt's file dialog keeps its history and last folder in the settings,
-# which would make one run differ from the next.
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config
-mkdir -p "$XDG_CONFIG_HOME"
-if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d $XDG_RUNTIME_DIR ]]; then
-  export XDG_RUNTIME_DIR=$tmp/runtime
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+x11_test_begin "$program"
 
 clip="$tmp/Clips dir/Tëst clip ü.mp4"
 mkdir -p "$(dirname "$clip")"
-
-# make_clip TITLE SECONDS: a small clip with video, audio and a title.
-make_clip() {
-  ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=$2" \
-    -f lavfi -i "sine=frequency=440:duration=$2" -metadata title="$1" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$clip" </dev/null ||
-    x11_fail "ffmpeg could not make $clip"
-}
 
 # expect_report FILE: what the report area must then hold for the clip (see x11_expected_report).
 expect_report() { x11_expected_report "$clip" "$1" || x11_fail "cannot tell what the report must be"; }
@@ -56,7 +34,7 @@ wait_for_report() {
 }
 
 x11_step "making a clip: $clip"
-make_clip "Tëst" 2
+x11_make_clip "$clip" title="Tëst" seconds=2 || x11_fail "no clip"
 expect_report "$tmp/expected1"
 
 x11_step "starting Xvfb"
@@ -103,7 +81,7 @@ xdotool key --clearmodifiers F5
 wait_for_report "$tmp/expected1" "after F5, file unchanged"
 
 x11_step "F5 (Refresh) after replacing the file with another clip"
-make_clip "Tëst zwei" 3
+x11_make_clip "$clip" title="Tëst zwei" seconds=3 || x11_fail "no clip"
 expect_report "$tmp/expected2"
 cmp -s "$tmp/expected1" "$tmp/expected2" && x11_fail "the second clip's report should differ from the first's"
 x11_focus "$win" || x11_fail "focus"
@@ -125,7 +103,7 @@ x11_step "the report is the error alone"
 
 clip="$tmp/Clips dir/At least one output file must be specified.mp4"
 x11_step "File > Load File, a clip named after the end marker: $clip"
-make_clip "Marked" 1
+x11_make_clip "$clip" title="Marked" seconds=1 || x11_fail "no clip"
 expect_report "$tmp/expected-marker"
 grep -q 'Stream #0:1' "$tmp/expected-marker" || x11_fail "the expected report of $clip lacks its streams"
 load_typed "$clip" "$tmp/expected-marker"
@@ -134,8 +112,7 @@ x11_step "report shows its streams"
 clip="$tmp/Clips dir/old title.avi"
 x11_step "File > Load File, an AVI with an 8-bit title: $clip"
 # FFmpeg copies an AVI's tags byte for byte, both into the file and back out of it.
-ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg4 \
-  -metadata title=$'Caf\xe9 Ol\xe9' "$clip" </dev/null || x11_fail "ffmpeg could not make $clip"
+x11_make_clip "$clip" size=160x120 title=$'Caf\xe9 Ol\xe9' -c:v mpeg4 -an || x11_fail "no clip"
 x11_expected_report "$clip" "$tmp/expected-8bit" WINDOWS-1252 || x11_fail "cannot tell what the report must be"
 grep -q 'title *: Café Olé$' "$tmp/expected-8bit" || x11_fail "the expected report of $clip lacks its title"
 load_typed "$clip" "$tmp/expected-8bit"

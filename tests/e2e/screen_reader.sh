@@ -17,15 +17,8 @@ web=https://quorvel.example.org/
 mail=mailto:support@quorvel.example.org
 bus_launcher=/usr/libexec/at-spi-bus-launcher
 
-x11_require || x11_fail "tools are missing"
-for tool in dbus-launch "$bus_launcher"; do
-  command -v "$tool" >/dev/null || x11_fail "$tool is missing (bash scripts/setup installs it)"
-done
+x11_test_begin dbus-launch "$bus_launcher" "$program"
 "$x11_python" -c 'import pyatspi' 2>/dev/null || x11_fail "python3-pyatspi is missing (bash scripts/setup installs it)"
-[[ -x $program ]] || x11_fail "no executable at $program"
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
 
 x11_step "starting Xvfb, a D-Bus session and the accessibility bus"
 x11_start_xvfb || x11_fail "Xvfb did not start"

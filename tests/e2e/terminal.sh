@@ -14,13 +14,7 @@ fakeprobe=${2:?$usage}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/x11.sh"
 
-x11_require || x11_fail "tools are missing"
-for tool in "$program" "$fakeprobe"; do
-  [[ -x $tool ]] || x11_fail "no executable at $tool"
-done
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin "$program" "$fakeprobe"
 
 x11_stage_program "$program" "$fakeprobe" || x11_fail "could not stage the program with the fake tool"
 mkdir -p "$tmp/work"

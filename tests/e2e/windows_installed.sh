@@ -20,13 +20,9 @@ installer=${1:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe P
 dragsource=${2:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
 
-x11_require || x11_fail "tools are missing"
 command -v wine >/dev/null || x11_fail "no wine (bash scripts/windows installs it)"
 [[ -f $installer ]] || x11_fail "no installer at $installer"
-[[ -x $dragsource ]] || x11_fail "no drag source at $dragsource"
-x11_make_tmp || x11_fail "no temporary folder"
-tmp=$x11_tmp
-x11_fresh_home || x11_fail "no home of its own"
+x11_test_begin "$dragsource"
 
 export WINEPREFIX=$tmp/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 drive_c=$WINEPREFIX/drive_c
@@ -84,14 +80,6 @@ load_file() {
   x11_window_gone '^Open$' 20 || x11_fail "the Open dialog did not close"
 }
 
-# make_clip PATH TITLE SECONDS: a small clip with video, audio and a title.
-make_clip() {
-  ffmpeg -y -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=$3" \
-    -f lavfi -i "sine=frequency=440:duration=$3" -metadata title="$2" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$1" </dev/null ||
-    x11_fail "ffmpeg could not make $1"
-}
-
 x11_step "starting Xvfb, openbox and a fresh Wine prefix"
 x11_start_xvfb || x11_fail "Xvfb did not start"
 x11_start_openbox || x11_fail "openbox did not start"
@@ -121,7 +109,7 @@ x11_probe_command=(installed_tool)
 folder="$tmp/Media files"
 clip="$folder/Fête à Tromsø clip.mp4"
 mkdir -p "$folder"
-make_clip "$clip" "Première" 1
+x11_make_clip "$clip" title="Première" seconds=1 || x11_fail "no clip"
 clip_w=$(windows_path "$clip")
 x11_expected_report "$clip_w" "$tmp/expected" || x11_fail "cannot tell what the report must be"
 
@@ -137,7 +125,7 @@ if [[ -n ${QUORVEL_SCREENSHOTS:-} ]]; then
 fi
 
 x11_step "F5 after the clip has changed"
-make_clip "$clip" "Seconde" 2
+x11_make_clip "$clip" title="Seconde" seconds=2 || x11_fail "no clip"
 x11_expected_report "$clip_w" "$tmp/expected-again" || x11_fail "cannot tell what the new report must be"
 cmp -s "$tmp/expected" "$tmp/expected-again" && x11_fail "the changed clip's report should differ"
 x11_focus "$win" || x11_fail "cannot focus the main window"
@@ -161,8 +149,8 @@ x11_window_gone '^About$' 10 || x11_fail "Enter did not close the About box"
 
 x11_step "dropping two clips from a Linux program onto the report area"
 first="$folder/first clip.mp4" second="$folder/zweiter Clip – Ål.mkv"
-make_clip "$first" "Eins" 1
-make_clip "$second" "Zwei" 1
+x11_make_clip "$first" title="Eins" seconds=1 || x11_fail "no clip"
+x11_make_clip "$second" title="Zwei" seconds=1 || x11_fail "no clip"
 x11_expected_report "$(windows_path "$second")" "$tmp/expected-drop" || x11_fail "cannot tell what the dropped clip's report must be"
 x11_geometry "$win" || x11_fail "where is the main window?"
 report_x=$((x11_x + x11_width / 2)) report_y=$((x11_y + x11_height / 2))
