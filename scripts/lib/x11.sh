@@ -457,6 +457,18 @@ x11_wait_report() {
   x11_error "window $win does not show the report in $expected after ${4:-30} s"
 }
 
+# x11_processes_where FIELD VALUE: the ids of the processes whose /proc/PID/stat field FIELD (4: the
+# parent, 5: the process group) is VALUE.
+x11_processes_where() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    read -r -a fields <<<"${line##*) }" # the fields from the third on
+    [[ ${fields[$1 - 3]} == "$2" ]] && echo "${line%% *}"
+  done
+  return 0
+}
+
 # For the test scripts: x11_step MESSAGE prints it with the seconds since the library was
 # sourced; x11_fail MESSAGE says what failed, shows what the programs started here printed (every
 # log in the temporary folder) and, if Xvfb has ended, its own last words, then exits 1.

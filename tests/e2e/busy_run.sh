@@ -53,25 +53,14 @@ hung="$tmp/work/hung.mp4"
 printf '%s\n' 'ignore-term child hang' 'Input #0, hung' >"$hung"
 
 # The tool runs confined and can write no record of its own: its processes are read from /proc.
-# processes_where FIELD VALUE: the ids of the processes whose /proc/PID/stat field FIELD (4: the
-# parent, 5: the process group) is VALUE.
-processes_where() {
-  local stat line fields
-  for stat in /proc/[0-9]*/stat; do
-    read -r line 2>/dev/null <"$stat" || continue
-    read -r -a fields <<<"${line##*) }" # the fields from the third on
-    [[ ${fields[$1 - 3]} == "$2" ]] && echo "${line%% *}"
-  done
-  return 0
-}
 # The tool the program runs now, if any.
-tool_now() { processes_where 4 "$quorvel_pid" | head -n 1; }
+tool_now() { x11_processes_where 4 "$quorvel_pid" | head -n 1; }
 # wait_hung_tool: waits until the program runs the hanging tool and the child it started; sets
 # tool_group to their ids.
 wait_hung_tool() {
   local end tool_pid
   x11__now; end=$((x11_now + 20000000))
-  until tool_pid=$(tool_now) && [[ -n $tool_pid ]] && mapfile -t tool_group < <(processes_where 5 "$tool_pid") &&
+  until tool_pid=$(tool_now) && [[ -n $tool_pid ]] && mapfile -t tool_group < <(x11_processes_where 5 "$tool_pid") &&
     ((${#tool_group[@]} >= 2)); do
     x11__before_deadline "$end" || x11_error "no hanging run" || return 1
     sleep 0.1
