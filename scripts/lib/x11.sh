@@ -457,6 +457,31 @@ x11_wait_report() {
   x11_error "window $win does not show the report in $expected after ${4:-30} s"
 }
 
+# x11_place_left_of WIN LEFT MIDDLE: moves window WIN so that it ends 60 pixels left of the column
+# LEFT, its middle on the row MIDDLE; sets x11_middle_x and x11_middle_y to the middle's point.
+x11_place_left_of() {
+  local left top
+  x11_geometry "$1" || return 1
+  left=$(($2 - x11_width - 60)) top=$(($3 - x11_height / 2))
+  ((left >= 0)) || x11_error "no room for window $1 left of column $2" || return 1
+  xdotool windowmove --sync "$1" "$left" "$top" || return 1
+  x11_middle_x=$((left + x11_width / 2)) x11_middle_y=$((top + x11_height / 2))
+}
+
+# x11_drag_onto FROM_X FROM_Y TO_X TO_Y: presses the button at FROM and moves the pointer to TO in
+# steps, as a hand would, then a few times over TO, so that the target there has answered before
+# the button is let go; the button stays down.
+x11_drag_onto() {
+  local i
+  xdotool mousemove "$1" "$2" sleep 0.2 mousedown 1
+  for ((i = 1; i <= 8; i++)); do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8)) sleep 0.05
+  done
+  for ((i = 0; i < 6; i++)); do
+    xdotool mousemove $(($3 + i % 2 * 4)) "$4" sleep 0.2
+  done
+}
+
 # x11_processes_where FIELD VALUE: the ids of the processes whose /proc/PID/stat field FIELD (4: the
 # parent, 5: the process group) is VALUE.
 x11_processes_where() {

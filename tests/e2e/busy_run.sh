@@ -125,16 +125,9 @@ look() {
 # drag_clip_to_report_area: drags the clip from the drag source onto the middle of the report area
 # and drops it; prints how the drag source says the drag ended.
 drag_clip_to_report_area() {
-  local i end before
+  local end before
   before=$(grep -c '^done ' "$tmp/source.log" || true)
-  xdotool mousemove "$source_x" "$source_y" mousedown 1
-  for ((i = 1; i <= 8; i++)); do
-    xdotool mousemove $((source_x + (report_x - source_x) * i / 8)) $((source_y + (report_y - source_y) * i / 8)) sleep 0.05
-  done
-  # A few moves over the target, so that it has answered before the button is let go.
-  for ((i = 0; i < 6; i++)); do
-    xdotool mousemove $((report_x + i % 2 * 4)) "$report_y" sleep 0.2
-  done
+  x11_drag_onto "$source_x" "$source_y" "$report_x" "$report_y"
   xdotool mouseup 1
   x11__now; end=$((x11_now + 20000000))
   while x11__before_deadline "$end"; do
@@ -163,10 +156,8 @@ x11_start_program "$tmp/source.log" "$dragsource" "$clip"
 source_pid=$x11_program_pid
 x11_program_pid=$quorvel_pid
 source_win=$(x11_wait_window '^Quorvel drag source$' 30) || x11_fail "the drag source's window did not appear"
-x11_geometry "$source_win" || x11_fail "where is the drag source?"
-source_left=$((main_x - x11_width - 60)) source_top=$((report_y - x11_height / 2))
-xdotool windowmove --sync "$source_win" "$source_left" "$source_top" || x11_fail "could not move the drag source"
-source_x=$((source_left + x11_width / 2)) source_y=$((source_top + x11_height / 2))
+x11_place_left_of "$source_win" "$main_x" "$report_y" || x11_fail "could not move the drag source"
+source_x=$x11_middle_x source_y=$x11_middle_y
 
 idle_cursor=$(cursor_at $((main_x + menu_bar_x)) $((main_y + menu_bar_y))) || x11_fail "cannot read the cursor image"
 x11_step "the cursor over the menu bar: $idle_cursor"

@@ -47,24 +47,14 @@ probed_now() {
 # onto the report area and dropped; sets drag_end_after (microseconds from the release to the
 # drag's end) and says how the drag ended in drag_result.
 drop() {
-  local left top x y i end released
+  local end released
   : >"$tmp/source.log"
   x11_start_program "$tmp/source.log" "$x11_python" "$here/gtkdragsource.py" "$@"
   source_pid=$x11_program_pid
   x11_program_pid=$quorvel_pid
   source_win=$(x11_wait_window '^Quorvel GTK drag source$' 30) || x11_fail "the drag source's window did not appear"
-  x11_geometry "$source_win" || x11_fail "where is the drag source?"
-  left=$((main_x - x11_width - 60)) top=$((report_y - x11_height / 2))
-  xdotool windowmove --sync "$source_win" "$left" "$top" || x11_fail "could not move the drag source"
-  x=$((left + x11_width / 2)) y=$((top + x11_height / 2))
-  xdotool mousemove "$x" "$y" sleep 0.2 mousedown 1
-  for ((i = 1; i <= 8; i++)); do
-    xdotool mousemove $((x + (report_x - x) * i / 8)) $((y + (report_y - y) * i / 8)) sleep 0.05
-  done
-  # A few moves over the target, so that it has answered before the button is let go.
-  for ((i = 0; i < 6; i++)); do
-    xdotool mousemove $((report_x + i % 2 * 4)) "$report_y" sleep 0.2
-  done
+  x11_place_left_of "$source_win" "$main_x" "$report_y" || x11_fail "could not move the drag source"
+  x11_drag_onto "$x11_middle_x" "$x11_middle_y" "$report_x" "$report_y"
   grep -q '^begin$' "$tmp/source.log" || x11_fail "the drag did not begin: $(cat "$tmp/source.log")"
   x11__now; released=$x11_now
   xdotool mouseup 1
