@@ -10,21 +10,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The file an address names on this machine, or nothing.
+// The path by which this machine opens the file an address names, or nothing.
 QString localPath(QUrl url, const QString &hostName)
 {
     if (!url.isLocalFile())
-        return QString();
+        return {};
     const QString host = url.host();
     const bool thisMachine = host.isEmpty() || host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0
         || (!hostName.isEmpty() && host.compare(hostName, Qt::CaseInsensitive) == 0);
-#ifndef Q_OS_WIN
-    // Qt turns another host into "//host/path", which here is a local path that names another file.
-    if (!thisMachine)
-        return QString();
+    if (!thisMachine) {
+#ifdef Q_OS_WIN
+        // Another machine's file lies on a network share, a path that Windows opens (\\host\share\...).
+        return url.toLocalFile();
+#else
+        // Qt would make it "//host/path", which here is a local path that names another file.
+        return {};
 #endif
-    if (thisMachine)
-        url.setHost(QString());
+    }
+    url.setHost(QString());
     return url.toLocalFile();
 }
 
