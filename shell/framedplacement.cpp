@@ -1,5 +1,6 @@
 #include "framedplacement.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -42,6 +43,19 @@ QRect usableArea(const QScreen *screen)
     if (ratio != std::floor(ratio))
         area.adjust(0, 0, -1, -1);
     return area;
+}
+
+// Wayland tells no program where the compositor's panels are: a screen's available area there is the
+// whole output, and the compositor places each window where it likes, below a panel at the top.
+bool workAreaUnknown()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+// Whether a window's outer rectangle takes the whole width or height of the area.
+bool fillsArea(const QRect &outer, const QRect &area)
+{
+    return outer.width() >= area.width() || outer.height() >= area.height();
 }
 
 } // namespace
@@ -120,6 +134,11 @@ QMargins FramedPlacement::currentFrame() const
 
 void FramedPlacement::apply(QMargins frame)
 {
-    m_target = m_rule(frame, usableArea(m_window->screen()));
+    const QRect area = usableArea(m_window->screen());
+    m_target = m_rule(frame, area);
     m_window->setGeometry(m_target);
+    // A window as large as the output would run past its bottom by the height of the panel; maximised,
+    // it gets from the compositor what the panels leave free. Restored, it has the size set here.
+    if (workAreaUnknown() && fillsArea(m_target.marginsAdded(frame), area))
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
 }

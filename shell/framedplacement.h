@@ -13,7 +13,8 @@ class QWidget;
 // Keeps a window's size and place measured by its outer rectangle, frame included. On X11 a window
 // manager frames a window only once it is mapped, so the frame that Qt reports while the window is
 // being shown is often none. The window is placed when it is shown and once more when the real
-// frame has become known, unless it has been moved or resized by then.
+// frame has become known, unless it has been moved or resized by then. On Wayland, where a program
+// learns nothing of the compositor's panels, a window that would fill the screen is maximised.
 class FramedPlacement : public QObject
 {
     Q_OBJECT

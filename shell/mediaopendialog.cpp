@@ -1,13 +1,30 @@
 #include "mediaopendialog.h"
 
+#include "framedplacement.h"
+#include "namedfiles.h"
+#include "windowplacement.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSettings>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Quorvel's own settings file is an INI file on every system, so that it is one file to find or
+// remove: ~/.config/Quorvel/Quorvel.ini on Linux, %APPDATA%\Quorvel\Quorvel.ini on Windows.
+const QString SettingsName = u"Quorvel"_s;
+const QString FolderKey = u"LoadFile/folder"_s;
+
+} // namespace
 
 MediaOpenDialog::MediaOpenDialog(QWidget *parent)
     : QFileDialog(parent, u"Open"_s)
@@ -15,6 +32,12 @@ MediaOpenDialog::MediaOpenDialog(QWidget *parent)
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's usual size, measured with the frame, but no larger than the screen's free area and never
+    // smaller than the dialog can be laid out: on 800 × 600 at 200 % the name field and the buttons
+    // stay on the screen.
+    m_placement = new FramedPlacement(this, [this](QMargins frame, const QRect &available) {
+        return placedGeometry(sizeHint().grownBy(frame), frame, available, minimumSizeHint());
+    });
 }
 
 void MediaOpenDialog::prepare(const QStringList &nameFilters, const QString &selectedNameFilter)
@@ -22,9 +45,15 @@ void MediaOpenDialog::prepare(const QStringList &nameFilters, const QString &sel
     setNameFilters(nameFilters);
     if (!selectedNameFilter.isEmpty())
         selectNameFilter(selectedNameFilter);
-    // selectFile() ignores an empty name, so the name field is cleared directly.
-    if (auto *nameField = findChild<QLineEdit *>(u"fileNameEdit"_s))
-        nameField->clear();
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsName, SettingsName);
+    const QString folder = settings.value(FolderKey).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        setDirectory(folder);
+    // selectFile() ignores an empty name, so the name field is cleared directly; what the list
+    // still had selected from the last time would otherwise be chosen again.
+    nameField()->clear();
+    list()->clearSelection();
+    m_chosenFiles.clear();
 }
 
 QString MediaOpenDialog::chosenNameFilter() const
@@ -39,18 +68,40 @@ QString MediaOpenDialog::chosenNameFilter() const
     return found != filters.end() ? *found : QString();
 }
 
+// Qt's own choice takes the names in the field only when nothing is selected in the list, and the
+// list's selection follows the field's text by toggling names, which loses one when the same names
+// are pasted again. The field's names are therefore read here, whatever the list holds.
+QStringList MediaOpenDialog::filesOfTheChoice() const
+{
+    const QStringList named = filesNamedIn(nameField()->text(), directory());
+    QStringList files;
+    const QModelIndexList rows = list()->selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows) {
+        const QString file = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
+        if (!named.contains(file))
+            files.append(file);
+    }
+    return files + named;
+}
+
 void MediaOpenDialog::accept()
 {
-    // Qt refuses names of files that do not exist; they go to the probe all the same. Anything
-    // else (a folder to open, for one) is left to Qt.
-    const QStringList files = selectedFiles();
-    const bool allExist = std::all_of(files.begin(), files.end(), [](const QString &file) {
-        return QFileInfo::exists(file);
-    });
-    if (allExist)
-        QFileDialog::accept();
-    else
-        QDialog::accept(); // NOLINT(bugprone-parent-virtual-call): QFileDialog::accept() refuses missing names
+    const QStringList files = filesOfTheChoice();
+    if (files.isEmpty())
+        return;
+    // A folder among the names is opened in the dialog, as Qt does; everything else goes to the
+    // probe, also names of files that do not exist, which Qt would refuse.
+    const auto folder =
+        std::find_if(files.begin(), files.end(), [](const QString &file) { return QFileInfo(file).isDir(); });
+    if (folder != files.end()) {
+        setDirectory(*folder);
+        nameField()->clear();
+        return;
+    }
+    m_chosenFiles = files;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsName, SettingsName);
+    settings.setValue(FolderKey, QFileInfo(files.constLast()).absolutePath());
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call): QFileDialog::accept() refuses missing names
 }
 
 void MediaOpenDialog::done(int result)
@@ -59,6 +110,23 @@ void MediaOpenDialog::done(int result)
     // The name field's completion box is a window of its own. A Return typed while it shows closes
     // the dialog but leaves the box on the screen, over the window below, where it takes the next
     // key or click.
-    if (auto *nameField = findChild<QLineEdit *>(u"fileNameEdit"_s); nameField && nameField->completer())
-        nameField->completer()->popup()->hide();
+    if (QCompleter *completer = nameField()->completer())
+        completer->popup()->hide();
+}
+
+// Qt's file dialog builds these parts in its constructor and keeps them for its whole life.
+QLineEdit *MediaOpenDialog::nameField() const
+{
+    return findChild<QLineEdit *>(u"fileNameEdit"_s);
+}
+
+QAbstractItemView *MediaOpenDialog::list() const
+{
+    return findChild<QAbstractItemView *>(u"listView"_s);
+}
+
+void MediaOpenDialog::showEvent(QShowEvent *event)
+{
+    QFileDialog::showEvent(event);
+    m_placement->place();
 }

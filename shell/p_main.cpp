@@ -3,6 +3,7 @@
 #include "accesskeys.h"
 #include "busywindowguard.h"
 #include "commanderrors.h"
+#include "droppedfiles.h"
 #include "framedplacement.h"
 #include "freedmemory.h"
 #include "mediaopendialog.h"
@@ -25,10 +26,8 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -195,7 +194,7 @@ void Tquorvelmain::loadvideoClick()
     if (result != QDialog::Accepted)
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
-    loadvideofiles(OpenDialog1->selectedFiles());
+    loadvideofiles(OpenDialog1->chosenFiles());
 }
 
 void Tquorvelmain::Exit1Click()
@@ -321,17 +320,13 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
-    const QList<QUrl> urls = drag->mimeData()->urls();
-    // Other drags, text for one, keep the report area's own handling.
-    if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
-        return false;
-    const auto isMediaFile = [](const QUrl &url) { return url.isLocalFile() && IsMediaFileName(url.toLocalFile()); };
+    const QStringList files = droppedMediaFiles(*drag->mimeData());
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
     // files: such a drag is refused, as is any drag while a run is in progress and one that holds
-    // no media file, so that the pointer promises no drop that would do nothing.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || m_busy
-        || std::none_of(urls.begin(), urls.end(), isMediaFile)) {
+    // no media file (text and web addresses included), so that the pointer promises no drop that
+    // would do nothing and the report takes no dropped text.
+    if (!drag->possibleActions().testFlag(Qt::CopyAction) || m_busy || files.isEmpty()) {
         drag->ignore();
         return true;
     }
@@ -339,11 +334,6 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     drag->accept();
     if (type != QEvent::Drop)
         return true;
-    QStringList files;
-    for (const QUrl &url : urls) {
-        if (isMediaFile(url))
-            files.append(url.toLocalFile());
-    }
     // The drop is over once the names are taken: the source does not wait for the runs.
     loadvideofiles(files);
     return true;

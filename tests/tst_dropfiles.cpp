@@ -34,7 +34,7 @@ private slots:
     void takenOnlyWithAMediaName();
     void longPathIsProbedWhole();
     void dropDuringARunStartsNothing();
-    void otherDragsKeepTheReportAreaBehaviour();
+    void dragsOfNoLocalFileAreRefused();
 };
 
 void TestDropFiles::mediaFilesAreProbedInOrder()
@@ -54,12 +54,13 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
         window, [&] { result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c})); }));
 
     QVERIFY(result.enterAccepted && result.moveAccepted && result.dropAccepted);
-    QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c}));
+    // A folder is no media file, whatever its name.
+    QCOMPARE(fake.probedPaths(), (QStringList{a, b, c}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(c, u" third"_s));
     QVERIFY(window.isEnabled());
 
     QVERIFY(probedAfter(window, [&window] { window.findChild<QAction *>(u"Refresh1"_s)->trigger(); }));
-    QCOMPARE(fake.probedPaths(), (QStringList{a, concert, b, c, c}));
+    QCOMPARE(fake.probedPaths(), (QStringList{a, b, c, c}));
 }
 
 void TestDropFiles::takenAsACopyOnlyWhenOffered_data()
@@ -191,19 +192,29 @@ void TestDropFiles::dropDuringARunStartsNothing()
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(slow, u" slow"_s));
 }
 
-void TestDropFiles::otherDragsKeepTheReportAreaBehaviour()
+// Which addresses count as local files is tested with the function that decides it; here the
+// window must refuse what it gets, and leave the report as it was.
+void TestDropFiles::dragsOfNoLocalFileAreRefused()
 {
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
+    const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, clip");
+    window.loadvideofile(clip);
+    const QString report = reportArea(window)->toPlainText();
 
-    dragAndDrop(reportArea(window)->viewport(), {QUrl(u"https://example.org/clip.mp4"_s)});
-    QCOMPARE(fake.probedPaths(), QStringList{});
+    const QList<DragOutcome> outcomes{
+        dragAndDrop(reportArea(window)->viewport(), {QUrl(u"https://example.org/clip.mp4"_s)}),
+        dragAndDropText(reportArea(window)->viewport(), clip),
+    };
 
-    // Dropped text lands in the report area, as in any text field.
-    QVERIFY(dragAndDropText(reportArea(window)->viewport(), u"dropped words"_s).dropAccepted);
-    QVERIFY(reportArea(window)->toPlainText().contains(u"dropped words"_s));
-    QCOMPARE(fake.probedPaths(), QStringList{});
+    for (const DragOutcome &outcome : outcomes) {
+        QVERIFY(!outcome.enterAccepted);
+        QVERIFY(!outcome.moveAccepted);
+        QVERIFY(!outcome.dropAccepted);
+    }
+    QCOMPARE(fake.probedPaths(), QStringList{clip});
+    QCOMPARE(reportArea(window)->toPlainText(), report);
 }
 
 QTEST_MAIN(TestDropFiles)

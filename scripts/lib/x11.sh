@@ -327,27 +327,33 @@ EOF
 }
 
 # File > Load File in main window $1 (Alt+F, L), then types the full path $2 into Qt's file
-# dialog and confirms it with Return. The typed text is checked (copied back out of the name
-# field) before confirming. A completion popup may take the first Return: if the dialog is
-# still there, Return again. Returns once the dialog has closed.
-x11_load_file() {
-  local win=$1 path=$2 dialog='' typed='' try
+# dialog, and checks the typed text (copied back out of the name field). Sets x11_dialog to the
+# dialog's window id; the dialog stays open.
+x11_type_in_dialog() {
+  local win=$1 path=$2 typed='' try
+  x11_dialog=''
   for try in 1 2; do
     x11_focus "$win" || return 1
     xdotool key --clearmodifiers alt+f l
-    dialog=$(x11_wait_window '^Open$' 10 2>/dev/null) && break
+    x11_dialog=$(x11_wait_window '^Open$' 10 2>/dev/null) && break
     xdotool key --clearmodifiers Escape Escape # a menu left open
   done
-  [[ -n $dialog ]] || x11_error "the Open dialog did not appear after Alt+F, L" || return 1
+  [[ -n $x11_dialog ]] || x11_error "the Open dialog did not appear after Alt+F, L" || return 1
   x11_bind_keys "$path" || return 1
-  x11_focus "$dialog" || return 1
+  x11_focus "$x11_dialog" || return 1
   for try in 1 2 3; do
     xdotool key --clearmodifiers ctrl+a # typing replaces whatever is there
     xdotool type --delay 15 -- "$path"
     typed=$(x11__copy_focused) && [[ $typed == "$path" ]] && break
     echo "note: the name field holds '$typed'; typing again" >&2
   done
-  [[ $typed == "$path" ]] || x11_error "the dialog's name field holds '$typed', not '$path'" || return 1
+  [[ $typed == "$path" ]] || x11_error "the dialog's name field holds '$typed', not '$path'"
+}
+
+# x11_type_in_dialog, then Return. A completion popup may take the first Return: if the dialog is
+# still there, Return again. Returns once the dialog has closed.
+x11_load_file() {
+  x11_type_in_dialog "$@" || return 1
   xdotool key --clearmodifiers Return
   x11_window_gone '^Open$' 3 && return 0
   echo "note: the dialog is still open after Return (completion popup?); Return again" >&2

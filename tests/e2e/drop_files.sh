@@ -9,11 +9,12 @@
 #      the text file skipped), and all three files are still there;
 #   2. another clip dragged over the report area (which would take it) on to the tab header,
 #      and again on to the menu bar: both refuse it, nothing is dropped, the report is unchanged;
-#   3. the text file alone: the report area refuses it (no name in the drag looks like media), the
-#      drag ends "ignore" and the report is unchanged;
-#   4. the same clip from a source that offers only a move (and, like a file manager, deletes
-#      what was moved): the report area refuses it, the drag ends "ignore", the clip is still
-#      there and nothing is probed;
+#   3. drags that hold no local media file, each alone: the text file, a clip's path as text (as
+#      from a terminal), an https:// and an sftp:// address, a file:// address on another host,
+#      a folder named x.mkv; and the clip from a source that offers only a move (and, like a file
+#      manager, deletes what was moved): the report area refuses each, the drag ends "ignore",
+#      the report is unchanged and the files are still there;
+#   4. the clip itself, dropped last: taken as a copy, and the report area shows its report;
 #   5. closing both windows as a window manager does ends both programs.
 # Usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource   (CTest: e2e_drop_files)
 set -euo pipefail
@@ -134,6 +135,20 @@ report_unchanged() {
   x11_wait_report "$win" "$tmp/expected" "$tmp/actual" 10 || x11_fail "the report changed after a drag onto $1"
 }
 
+# drag_is_refused WHAT SOURCE-ARGUMENT...: a drag from a source started with these arguments
+# onto the report area is refused: the source is told "ignore" and the report stays as it was.
+drag_is_refused() {
+  local what=$1
+  shift
+  start_source "$@"
+  x11_step "dragging $what onto the report area"
+  drag_start
+  drag_refused "$report_x" "$report_y" "the report area, $what"
+  drag_end ignore
+  report_unchanged "the report area, $what"
+  close_source
+}
+
 require_files() {
   local file
   for file in "$@"; do
@@ -189,24 +204,27 @@ require_files "$other"
 x11_step "both refused the drop; the report is unchanged"
 close_source
 
-start_source "$notes"
-x11_step "dragging the text file alone onto the report area"
-drag_start
-drag_refused "$report_x" "$report_y" "the report area, a text file only"
-drag_end ignore
-report_unchanged "the report area, a text file only"
-require_files "$notes"
-x11_step "the report area refused the text file; the report is unchanged"
-close_source
+mkdir "$folder/x.mkv"
+drag_is_refused "the text file alone" "$notes"
+drag_is_refused "a clip's path as text" --text "$other"
+drag_is_refused "an https:// address" --urls "https://example.org/video.mp4"
+drag_is_refused "an sftp:// address" --urls "sftp://otherhost/clip.mp4"
+drag_is_refused "a file on another host" --urls "file://otherhost$other"
+drag_is_refused "a folder named x.mkv" "$folder/x.mkv"
+drag_is_refused "a clip from a source that offers only a move" --move-only "$other"
+require_files "$notes" "$other"
+[[ -d $folder/x.mkv ]] || x11_fail "the folder x.mkv has gone"
+x11_step "the report area refused each of them; the report is unchanged and the files are there"
 
-start_source --move-only "$other"
-x11_step "dragging it from a source that offers only a move onto the report area"
+start_source "$other"
+x11_step "dragging the clip itself onto the report area"
 drag_start
-drag_refused "$report_x" "$report_y" "the report area"
-drag_end ignore
-report_unchanged "the report area, a move only offered"
+drag_over "$report_x" "$report_y" copy "the report area"
+drag_end copy
+x11_wait_report "$win" "$tmp/expected-other" "$tmp/actual" ||
+  x11_fail "the report area does not show the clip's report after the drop"
 require_files "$other"
-x11_step "the report area refused the move; the clip is still there"
+x11_step "the clip was taken as a copy and its report shown"
 
 x11_step "closing both windows (WM_DELETE_WINDOW)"
 close_source

@@ -14,7 +14,9 @@
 #      its whole report, streams included: only FFmpeg's own last marker ends the report;
 #   6. an AVI file whose title is 8-bit Western text (as older files hold it) shows that title
 #      as the characters it was written in, "Café Olé";
-#   7. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program.
+#   7. closing the window as a window manager does (WM_DELETE_WINDOW) ends the program;
+#   8. started again, the dialog opens in the folder of the last file opened: the AVI's name alone,
+#      typed, shows its report.
 # Usage: load_file.sh PATH/TO/quorvel   (CTest: e2e_load_file)
 set -euo pipefail
 program=${1:?usage: load_file.sh PATH/TO/quorvel}
@@ -118,8 +120,21 @@ grep -q 'title *: Café Olé$' "$tmp/expected-8bit" || x11_fail "the expected re
 load_typed "$clip" "$tmp/expected-8bit"
 x11_step "report shows the title Café Olé"
 
+# close_program: closes the window as a window manager would; the program must end with status 0.
+close_program() {
+  x11_close_window "$win" || x11_fail "could not ask the window to close"
+  x11_wait_exit "$x11_program_pid" 20 || x11_fail "the program did not end within 20 s of WM_DELETE_WINDOW"
+  [[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status"
+}
+
 x11_step "closing the window (WM_DELETE_WINDOW)"
-x11_close_window "$win" || x11_fail "could not ask the window to close"
-x11_wait_exit "$x11_program_pid" 20 || x11_fail "the program did not end within 20 s of WM_DELETE_WINDOW"
-[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status"
+close_program
+x11_step "the program ended (status 0)"
+
+x11_step "starting it again; File > Load File, the AVI's name alone"
+x11_start_program "$tmp/quorvel-again.log" "$program"
+win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window did not appear again"
+load_typed "${clip##*/}" "$tmp/expected-8bit"
+x11_step "the dialog opened in the AVI's folder"
+close_program
 x11_step "PASS: the program ended (status 0)"

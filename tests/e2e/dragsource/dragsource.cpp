@@ -2,12 +2,14 @@
 // it starts a drag of the files named on the command line, offering a copy or a move and asking
 // for a move, as a file manager does when the person holds Shift. With --move-only it offers
 // nothing but a move. Like a file manager, it deletes the files when the target took a move. The
-// drag runs through the window system, so the target may be another program.
+// drag runs through the window system, so the target may be another program. With --urls the
+// arguments are addresses (https://…, file://host/…) dragged as they stand; with --text they are
+// dragged as plain text, one a line, as from a terminal.
 //
 // Its output, one line each, for the test to follow the drag from outside:
 //   "action A"  the target under the pointer now takes A (copy, move, link or ignore);
 //   "done A"    the drag has ended with A: what the target took, or ignore.
-// Usage: dragsource [--move-only] FILE...
+// Usage: dragsource [--move-only] [--urls | --text] FILE...
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -56,14 +58,16 @@ void tell(const char *what, Qt::DropAction action)
 class DragSource : public QWidget
 {
 public:
-    DragSource(const QList<QUrl> &urls, Qt::DropActions offered)
+    DragSource(const QList<QUrl> &urls, const QString &text, Qt::DropActions offered)
         : m_urls(urls)
+        , m_text(text)
         , m_offered(offered)
     {
         setWindowTitle(u"Quorvel drag source"_s);
         setFixedSize(WindowSize);
         auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(u"Press here to drag %1 file(s)"_s.arg(urls.size()));
+        auto *label = new QLabel(m_text.isEmpty() ? u"Press here to drag %1 address(es)"_s.arg(urls.size())
+                                                  : u"Press here to drag text"_s);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         layout->addWidget(label);
@@ -76,19 +80,25 @@ protected:
             return;
         auto *drag = new QDrag(this);
         auto *data = new QMimeData;
-        data->setUrls(m_urls);
+        if (m_text.isEmpty())
+            data->setUrls(m_urls);
+        else
+            data->setText(m_text);
         drag->setMimeData(data);
         connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) { tell("action", action); });
         const Qt::DropAction result = drag->exec(m_offered, Qt::MoveAction);
         if (result == Qt::MoveAction) {
-            for (const QUrl &url : std::as_const(m_urls))
-                QFile::remove(url.toLocalFile());
+            for (const QUrl &url : std::as_const(m_urls)) {
+                if (url.isLocalFile())
+                    QFile::remove(url.toLocalFile());
+            }
         }
         tell("done", result);
     }
 
 private:
     QList<QUrl> m_urls;
+    QString m_text;
     Qt::DropActions m_offered;
 };
 
@@ -100,13 +110,17 @@ int main(int argc, char *argv[])
     QList<QUrl> urls;
     QStringList arguments = app.arguments().mid(1);
     const bool moveOnly = arguments.removeOne(u"--move-only"_s);
-    for (const QString &file : std::as_const(arguments))
-        urls.append(QUrl::fromLocalFile(file));
-    if (urls.isEmpty()) {
-        std::fputs("usage: dragsource [--move-only] FILE...\n", stderr);
+    const bool asAddresses = arguments.removeOne(u"--urls"_s);
+    const bool asText = arguments.removeOne(u"--text"_s);
+    for (const QString &item : std::as_const(arguments))
+        urls.append(asAddresses ? QUrl(item) : QUrl::fromLocalFile(item));
+    if (urls.isEmpty() || (asAddresses && asText)) {
+        std::fputs("usage: dragsource [--move-only] [--urls | --text] FILE...\n", stderr);
         return 2;
     }
-    DragSource window(urls, moveOnly ? Qt::DropActions(Qt::MoveAction) : Qt::CopyAction | Qt::MoveAction);
+    const QString text = asText ? arguments.join(u'\n') : QString();
+    DragSource window(asText ? QList<QUrl>() : urls, text,
+                      moveOnly ? Qt::DropActions(Qt::MoveAction) : Qt::CopyAction | Qt::MoveAction);
     window.show();
     return app.exec();
 }
