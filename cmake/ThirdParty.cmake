@@ -32,11 +32,13 @@ function(quorvel_debian_package_source package version)
     set(${package}_source "${source}" PARENT_SCOPE)
 endfunction()
 
-# quorvel_debian_source(TREE PACKAGE): the same for the Debian source package PACKAGE unpacked in
-# TREE, whose version its changelog gives (a tree of another package is an error).
-function(quorvel_debian_source tree package)
+# quorvel_debian_source(TREE_VARIABLE PACKAGE): the same for the Debian source package PACKAGE
+# unpacked in the folder TREE_VARIABLE names, whose version its changelog gives (a tree of another
+# package is an error).
+function(quorvel_debian_source tree_variable package)
+    set(tree "${${tree_variable}}")
     if(NOT EXISTS "${tree}/debian/changelog")
-        message(FATAL_ERROR "\"${tree}\" is not an unpacked Debian source package of ${package}")
+        message(FATAL_ERROR "${tree_variable} (\"${tree}\") is not an unpacked Debian source package of ${package}")
     endif()
     file(STRINGS "${tree}/debian/changelog" first LIMIT_COUNT 1)
     if(NOT first MATCHES "^([^ ]+) \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL package)
@@ -64,7 +66,7 @@ endfunction()
 
 # FFmpeg: the licence it was configured for, as each of its libraries states it in ffmpeg.exe.
 if(QUORVEL_PROBE_TOOL)
-    quorvel_debian_source("${QUORVEL_FFMPEG_SOURCE}" ffmpeg)
+    quorvel_debian_source(QUORVEL_FFMPEG_SOURCE ffmpeg)
     file(STRINGS "${QUORVEL_PROBE_TOOL}" ffmpeg_licences REGEX "^lib[a-z]+ license: ")
     list(TRANSFORM ffmpeg_licences REPLACE "^lib[a-z]+ license: " "")
     list(REMOVE_DUPLICATES ffmpeg_licences)
@@ -92,7 +94,7 @@ endif()
 
 # Qt: LGPL 3, which is written as additions to the GPL 3, and the licences of the third-party code
 # built into the modules and plugins the installer ships.
-quorvel_debian_source("${QUORVEL_QT_SOURCE}" qt6-base)
+quorvel_debian_source(QUORVEL_QT_SOURCE qt6-base)
 if(NOT qt6-base_upstream_version VERSION_EQUAL Qt6Core_VERSION)
     message(FATAL_ERROR "Qt ${Qt6Core_VERSION} was not built from ${QUORVEL_QT_SOURCE} (${qt6-base_upstream_version})")
 endif()
@@ -260,12 +262,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in ${third_party_file} 
 list(JOIN licence_page_list ";\n" licence_page_list)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 set(QUORVEL_LICENCE_PAGE ${PROJECT_BINARY_DIR}/installer-licence.txt)
-file(WRITE ${QUORVEL_LICENCE_PAGE} "${licence}
-Quorvel for Windows bundles these components of others, each under its own licence:
+# The note first, where the page shows it without scrolling; its lines are left to the page to wrap.
+file(WRITE ${QUORVEL_LICENCE_PAGE} "Quorvel is under the MIT licence below. Quorvel for Windows also bundles these components of others, each under its own licence:
 ${licence_page_list}.
-THIRD-PARTY.txt in the installation folder says where their source is; their licence texts are in
-its ${licences_dir} folder.
-")
+THIRD-PARTY.txt in the installation folder says where their source is; their licence texts are in its ${licences_dir} folder.
+
+${licence}")
 
 install(FILES ${third_party_file} DESTINATION .)
 install(DIRECTORY ${third_party_staging}/ DESTINATION ${licences_dir})
