@@ -103,7 +103,8 @@ windows_qt_args=(
 windows_qt_patch='s/#if QT_CONFIG\(dynamicgl\)\n    return QOpenGLStaticContext/#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)\n    return QOpenGLStaticContext/'
 windows_qt_patched=src/plugins/platforms/windows/qwindowswindow.cpp
 
-# Builds Qt for Windows if the cache has none for this version and recipe; sets windows_qt.
+# Builds Qt for Windows if the cache has none for this version and recipe; sets windows_qt, and
+# windows_qt_source to the source it is built from.
 windows_build_qt() {
   local host_version version hash
   host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
@@ -111,12 +112,13 @@ windows_build_qt() {
   hash=$( (printf '%s\n' "$host_version" "${windows_qt_args[@]}" "$windows_qt_patch"; cat "$windows_toolchain") |
     windows_recipe_hash)
   windows_qt=$windows_cache/qt-$version-$hash
-  [[ -f $windows_qt/.complete ]] && return 0
-
-  local src build=$windows_cache/qt-build-$hash log=$windows_cache/qt-$version-$hash.log start=$SECONDS
+  # The source also when Qt is cached: the installer ships the licences from it.
   [[ $(windows_source_version qt6-base) == "${host_version#*:}" ]] ||
     windows_fail "Qt's source package is not the version of the host tools ($host_version)"
-  src=$(windows_source qt6-base)
+  windows_qt_source=$(windows_source qt6-base)
+  [[ -f $windows_qt/.complete ]] && return 0
+
+  local src=$windows_qt_source build=$windows_cache/qt-build-$hash log=$windows_cache/qt-$version-$hash.log start=$SECONDS
   perl -0pi -e "$windows_qt_patch" "$src/$windows_qt_patched"
   windows_log "building Qt $version for Windows into $windows_qt (log: $log)"
   rm -rf "$build" "$windows_qt"
@@ -146,10 +148,11 @@ windows_ffmpeg_args=(
 )
 
 # Builds FFmpeg for Windows if the cache has none for this version and recipe; sets windows_ffmpeg
-# to the ffmpeg.exe.
+# to the ffmpeg.exe and windows_ffmpeg_source to the source it is built from.
 windows_build_ffmpeg() {
   local src version hash dir log start=$SECONDS
-  src=$(windows_source ffmpeg)
+  windows_ffmpeg_source=$(windows_source ffmpeg)
+  src=$windows_ffmpeg_source
   version=$(windows_upstream "${src##*/ffmpeg-}")
   # The source's folder names the Debian version: a security update of the package is a new build.
   hash=$( (printf '%s\n' "${src#"$windows_cache"/src/}" "${windows_ffmpeg_args[@]}") | windows_recipe_hash)

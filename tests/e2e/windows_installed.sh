@@ -3,7 +3,10 @@
 # fresh Wine prefix on a virtual X display with a window manager (openbox), then the installed
 # program driven with the keyboard and the pointer:
 #   1. the installer installs silently (/S): the program with its DLLs and plugins under Program
-#      Files, the probe tool in the Windows folder, a Start menu entry;
+#      Files, the probe tool in the Windows folder, a Start menu entry; beside the program's licence
+#      the licence texts of FFmpeg, Qt and the MinGW-w64 runtime, and THIRD-PARTY.txt, which names
+#      the versions that the installed ffmpeg.exe and Qt's DLLs report and FFmpeg's licence as the
+#      installed ffmpeg.exe states it;
 #   2. the installed program: Load File through the dialog on a clip whose
 #      name has spaces and non-ASCII letters shows the path with backslashes and exactly what the
 #      installed tool prints between the markers; F5 probes the file again (it has changed since);
@@ -100,6 +103,46 @@ done
 [[ -f $start_menu/Quorvel.lnk ]] || x11_fail "no Start menu entry Quorvel"
 [[ ! -e $program_dir/libexec ]] || x11_fail "the tool's staging folder is left under Program Files"
 echo "   installed: $(du -sk "$program_dir" | cut -f1) KiB under Program Files, $(du -sk "$tool_dir" | cut -f1) KiB in C:\\windows\\quorvel"
+
+x11_step "the licences and THIRD-PARTY.txt"
+third_party=$program_dir/THIRD-PARTY.txt
+for file in THIRD-PARTY.txt licenses/FFmpeg/COPYING.LGPLv2.1 licenses/FFmpeg/LICENSE.md \
+  licenses/Qt/LGPL-3.0-only.txt licenses/Qt/GPL-3.0-only.txt licenses/Qt/third-party-notices.txt \
+  licenses/GCC/copyright licenses/GCC/GPL-3 licenses/MinGW-w64/copyright; do
+  [[ -s $program_dir/$file ]] || x11_fail "the installer put no $file (or an empty one) under Program Files\\Quorvel"
+done
+# third_party_entry NAME VERSION: the entry of THIRD-PARTY.txt that begins with the line
+# "NAME VERSION", up to the empty line after it.
+third_party_entry() { awk -v head="$1 $2" '$0 == head { found = 1 } found && /^$/ { exit } found' "$third_party"; }
+mapfile -t text_folders < <(sed -n 's/^  Texts: *//p' "$third_party")
+((${#text_folders[@]} >= 4)) || x11_fail "THIRD-PARTY.txt names ${#text_folders[@]} folders of licence texts"
+for folder in "${text_folders[@]}"; do
+  [[ -n $(ls -A "$program_dir/${folder//\\//}" 2>/dev/null) ]] || x11_fail "THIRD-PARTY.txt names $folder, which is missing or empty"
+done
+
+wine 'C:\windows\quorvel\ffmpeg.exe' -version 2>&1 | tr -d '\r' >"$tmp/ffmpeg-version"
+ffmpeg_version=$(sed -n 's/^ffmpeg version \([^ ]*\) .*/\1/p' "$tmp/ffmpeg-version")
+[[ -n $ffmpeg_version ]] || x11_fail "the installed ffmpeg.exe -version names no version: $(head -n 1 "$tmp/ffmpeg-version")"
+ffmpeg_entry=$(third_party_entry FFmpeg "$ffmpeg_version")
+[[ -n $ffmpeg_entry ]] || x11_fail "THIRD-PARTY.txt has no entry for FFmpeg $ffmpeg_version, the installed ffmpeg.exe's version"
+configuration=$(grep '^configuration: ' "$tmp/ffmpeg-version") || x11_fail "the installed ffmpeg.exe -version shows no configuration"
+grep -qF -- "$configuration" <<<"$ffmpeg_entry" || x11_fail "THIRD-PARTY.txt does not give FFmpeg's configuration as ffmpeg.exe does"
+# What ffmpeg -L says of its licence, on one line.
+ffmpeg_licence=$(wine 'C:\windows\quorvel\ffmpeg.exe' -L 2>&1 | tr -d '\r' | tr '\n' ' ')
+[[ $ffmpeg_licence == *"GNU Lesser General Public License as published by the Free Software Foundation; either version 2.1 of the License, or (at your option) any later version."* ]] ||
+  x11_fail "the installed ffmpeg.exe -L states another licence than the LGPL 2.1 or later: $ffmpeg_licence"
+grep -qx '  Licence:  GNU LGPL version 2.1 or later' <<<"$ffmpeg_entry" || x11_fail "THIRD-PARTY.txt does not give FFmpeg's licence as the LGPL 2.1 or later"
+
+# The product version in the version resource of each of Qt's DLLs and plugins, such as 6.4.2.0.
+mapfile -t qt_dlls < <(cd "$program_dir/bin" && ls Qt6*.dll platforms/*.dll styles/*.dll imageformats/*.dll)
+qt_versions=$(for dll in "${qt_dlls[@]}"; do
+  x86_64-w64-mingw32-windres -i "$program_dir/bin/$dll" -O rc 2>/dev/null |
+    sed -n 's/.*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' | grep . || echo "none in $dll"
+done | sort -u)
+[[ $qt_versions =~ ^[0-9]+\.[0-9]+\.[0-9]+\.0$ ]] || x11_fail "Qt's DLLs report the versions: ${qt_versions//$'\n'/ }"
+qt_version=${qt_versions%.0}
+[[ -n $(third_party_entry Qt "$qt_version") ]] || x11_fail "THIRD-PARTY.txt has no entry for Qt $qt_version, the version of the installed Qt DLLs"
+echo "   THIRD-PARTY.txt: FFmpeg $ffmpeg_version and Qt $qt_version (${#qt_dlls[@]} DLLs) as installed, ${#text_folders[@]} folders of licence texts"
 
 # What the report area must show is what the installed tool prints, run as the program runs it.
 # FFmpeg for Windows ends its lines with CR LF; the report area shows line breaks, and the
