@@ -10,6 +10,9 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
+#ifdef Q_OS_WIN
+#include <winerror.h>
+#endif
 
 namespace {
 
@@ -18,6 +21,13 @@ namespace {
 constexpr int EndGracePeriodMs = 500;
 // How long a killed tool may take to be gone before the run is over without it.
 constexpr int KilledToolReapMs = 3000;
+
+#ifdef Q_OS_WIN
+bool isInternalError(const QString &startError)
+{
+    return startError.endsWith(qt_error_string(ERROR_INTERNAL_ERROR));
+}
+#endif
 
 #ifdef Q_OS_UNIX
 void signalToolGroup(qint64 pid, int signal)
@@ -88,6 +98,13 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
+#ifdef Q_OS_WIN
+        if (m_restartsLeft > 0 && !m_result.stopped && isInternalError(m_process->errorString())) {
+            --m_restartsLeft;
+            QMetaObject::invokeMethod(this, &ProbeRun::start, Qt::QueuedConnection);
+            return;
+        }
+#endif
         m_result.startError = m_process->errorString();
         finish();
     });
@@ -106,6 +123,8 @@ ProbeRun::~ProbeRun()
 
 void ProbeRun::start()
 {
+    if (m_finished || m_result.stopped)
+        return;
 #ifdef Q_OS_WIN
     // The tool runs in its job or not at all.
     if (!m_job.isReady()) {
@@ -124,6 +143,11 @@ void ProbeRun::stop()
     if (m_finished || m_result.stopped)
         return;
     m_result.stopped = true;
+    // Between a refused start and the next there is no tool to end.
+    if (m_process->state() == QProcess::NotRunning) {
+        finish();
+        return;
+    }
     killTool();
 }
 

@@ -75,6 +75,12 @@ private:
     // Set once the run has ended the tool itself, rather than the tool ending of its own.
     bool m_ending = false;
     bool m_finished = false;
+#ifdef Q_OS_WIN
+    // Wine on a busy machine now and then fails to create a process with an internal error (seen:
+    // about one start in 2,000). Such a start is made again, a few times at most, rather than
+    // reported as a tool that cannot start.
+    int m_restartsLeft = 3;
+#endif
     // From the request to end until the kill, and from the kill until the run stops waiting.
     QTimer m_graceTimer;
     QTimer m_reapTimer;

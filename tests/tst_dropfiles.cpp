@@ -200,7 +200,7 @@ void TestDropFiles::dragsOfNoLocalFileAreRefused()
     Tquorvelmain window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, clip");
-    window.loadvideofile(clip);
+    QVERIFY(probed(window, clip));
     const QString report = reportArea(window)->toPlainText();
 
     const QList<DragOutcome> outcomes{

@@ -156,11 +156,14 @@ void TestMediaOpenDialog::opensInTheLastFilesFolder()
         QCOMPARE(dialog.chosenFiles(), QStringList{elsewhere + u"/gone.mp4"});
     }
 
-    MediaOpenDialog next;
-    next.prepare({u"All Files (*)"_s}, QString());
-    QCOMPARE(next.directory().absolutePath(), elsewhere);
+    {
+        MediaOpenDialog next;
+        next.prepare({u"All Files (*)"_s}, QString());
+        QCOMPARE(next.directory().absolutePath(), elsewhere);
+    }
 
-    // A folder that has gone since is not looked for.
+    // A folder that has gone since is not looked for. (Windows deletes a folder only once no
+    // dialog watches it any more.)
     QVERIFY(QDir(elsewhere).removeRecursively());
     MediaOpenDialog later;
     later.setDirectory(m_folder->path());

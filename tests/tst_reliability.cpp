@@ -32,11 +32,6 @@ namespace {
 // Generous: a slow, busy machine must pass. A run that hangs takes far longer.
 constexpr qint64 PromptMs = 10000;
 
-#ifdef Q_OS_WIN
-// Of 500 starts under Wine, at most this many refused by the system (seen: one in 2,000).
-constexpr int MaxRefusedStarts = 3;
-#endif
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SanitizerBuild = true;
 #else
@@ -281,28 +276,12 @@ void TestReliability::manyRunsLeakNothing()
         fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
     const qsizetype handles = openHandleCount();
     qint64 residentAfterWarmUp = 0;
-#ifdef Q_OS_WIN
-    int refusedStarts = 0;
-#endif
     for (int run = 1; run <= 500; ++run) {
         QVERIFY(probed(window, clip));
-#ifdef Q_OS_WIN
-        // Wine on a busy machine now and then fails to create a process ("Internal error"), which
-        // the window reports as a tool that cannot start: that run is made again, a few times at
-        // most, so that what is counted is the program's runs.
-        while (fake.probedPaths().size() < run && refusedStarts < MaxRefusedStarts) {
-            ++refusedStarts;
-            QVERIFY(probed(window, clip));
-        }
-#endif
         if (run == 20)
             residentAfterWarmUp = residentKiB();
     }
 
-#ifdef Q_OS_WIN
-    if (refusedStarts > 0)
-        qInfo("starts the system refused and that were made again: %d", refusedStarts);
-#endif
     QCOMPARE(fake.probedPaths(), QStringList(500, clip));
     QCOMPARE(openHandleCount(), handles);
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
