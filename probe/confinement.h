@@ -28,10 +28,19 @@ public:
     // The tool's address space: FFmpeg needs some 270 MiB to probe a small clip (most of it its
     // libraries) and 420 MiB for an 8K H.264 frame; the limit leaves several times that.
     static constexpr rlim_t AddressSpaceLimit = rlim_t(2) * 1024 * 1024 * 1024;
+    // Open descriptors: FFmpeg keeps a few dozen open while it probes (its libraries, the media,
+    // a playlist's segment at a time); the limit bounds what a tool can hold of the system's.
+    static constexpr rlim_t DescriptorLimit = 256;
 
     // Built once for this process, in the parent: building the filter allocates, which a child
     // between fork and exec must not do.
     static const Confinement &prepared();
+
+    // Makes prepared() use at most this Landlock version, as an older kernel would offer it, so
+    // that the tests can run the confinement as it is on those kernels. It can only lower what
+    // the kernel offers, and only code of this process can call it: the program never does, and
+    // no variable or file sets it. False once prepared() has been called, when it has no effect.
+    static bool useLandlockAtMost(int version);
 
     // What one run may read besides the system's folders, worked out in the parent.
     class RunPaths
@@ -61,12 +70,14 @@ public:
     Confinement &operator=(const Confinement &) = delete;
 
 private:
-    Confinement();
+    explicit Confinement(int landlockCeiling);
 
     void addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
+    void refuseSignalsToOthers() const noexcept;
 
     int m_landlockVersion = 0;
     bool m_seccompAvailable = false;
+    std::uint32_t m_nativeArchitecture = 0;
     LandlockAbi::RulesetAttr m_ruleset;
     unsigned m_rulesetSize = 0;
     std::vector<sock_filter> m_filter;
