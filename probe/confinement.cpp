@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -71,10 +72,18 @@ constexpr std::array MetadataCalls = {
     SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr),
 };
 
+// Extended attributes are read outside the file's contents, and Landlock does not guard them: a
+// downloaded file's origin, for one, lies there. FFmpeg reads none.
+constexpr std::array AttributeReadingCalls = {
+    SCMP_SYS(getxattr),  SCMP_SYS(lgetxattr),  SCMP_SYS(fgetxattr),
+    SCMP_SYS(listxattr), SCMP_SYS(llistxattr), SCMP_SYS(flistxattr),
+};
+
 // Calls of the same kind that are newer than Debian 12's libseccomp, by the numbers that every
-// architecture shares for system calls added since Linux 5.1: fchmodat2 (Linux 6.6), setxattrat
-// and removexattrat (6.13), file_setattr (6.17). An older kernel answers them with ENOSYS anyway.
-constexpr std::array NewerMetadataCalls = {452, 463, 466, 469};
+// architecture shares for system calls added since Linux 5.1: fchmodat2 (Linux 6.6), setxattrat,
+// getxattrat, listxattrat and removexattrat (6.13), file_getattr and file_setattr (6.17). An
+// older kernel answers them with ENOSYS anyway.
+constexpr std::array NewerMetadataCalls = {452, 463, 464, 465, 466, 468, 469};
 
 // Calls that reach into another process (its memory, its descriptors, its tracing), and those
 // that would let a process the tool starts leave its session or group, where the end of the run
@@ -260,6 +269,7 @@ bool addRules(scmp_filter_ctx filter, int landlockVersion)
 {
     refuseAll(filter, MetadataCalls);
     refuseAll(filter, NewerMetadataCalls);
+    refuseAll(filter, AttributeReadingCalls);
     refuseAll(filter, OtherProcessCalls);
     refuseAll(filter, SharedStateCalls);
     refuseAll(filter, MachineCalls);
@@ -395,15 +405,37 @@ std::array<sock_filter, SignalFilterLength> signalFilter(std::uint32_t architect
 // bounding set: it is emptied too, and root's exec kept from granting any ("no root", locked).
 // A user's process has none to drop, and cannot change the bounding set; with no_new_privs, no
 // program it runs gains any.
-void dropCapabilities() noexcept
+bool dropCapabilities() noexcept
 {
     ::prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED, 0, 0, 0);
+    bool bounded = true;
     for (unsigned long capability = 0; ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
-        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+        bounded = ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0 && bounded;
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> none{};
-    ::syscall(SYS_capset, &header, none.data());
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (::syscall(SYS_capset, &header, sets.data()) != 0 || ::syscall(SYS_capget, &header, sets.data()) != 0)
+        return false;
+    const bool none = std::all_of(sets.begin(), sets.end(), [](const __user_cap_data_struct &set) {
+        return set.effective == 0 && set.permitted == 0 && set.inheritable == 0;
+    });
+    // Root's exec would grant what the bounding set holds.
+    return none && (bounded || ::geteuid() != 0);
+}
+
+// Ends the child before the tool starts, saying why on the output that Quorvel shows, where a
+// layer that the kernel offers could not be applied: the tool runs confined or not at all. Only
+// write() and _exit(), as between fork and exec.
+[[noreturn]] void refuseToStart(const char *layer, int error) noexcept
+{
+    const char *name = ::strerrorname_np(error);
+    const std::array parts = {"Quorvel: the probe tool was not started: its ", layer, " could not be applied (",
+                              name ? name : "unknown error", ")\n"};
+    for (const char *part : parts) {
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
+            break;
+    }
+    ::_exit(Confinement::ToolNotStartedExitCode);
 }
 
 // What useLandlockAtMost() asked for, fixed once the confinement is prepared.
@@ -411,14 +443,14 @@ int landlockVersionAtMost = INT_MAX;
 bool landlockVersionFixed = false;
 
 // Lowers a limit of the calling process to at most value, hard limit included.
-void lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
+bool lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
 {
     rlimit limit{};
-    if (::getrlimit(resource, &limit) == 0) {
-        limit.rlim_cur = std::min(limit.rlim_cur, value);
-        limit.rlim_max = std::min(limit.rlim_max, value);
-        ::setrlimit(resource, &limit);
-    }
+    if (::getrlimit(resource, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min(limit.rlim_cur, value);
+    limit.rlim_max = std::min(limit.rlim_max, value);
+    return ::setrlimit(resource, &limit) == 0;
 }
 
 QString canonicalOrClean(const QString &path)
@@ -436,6 +468,17 @@ bool mediaFolderMayBeRead(const QString &folder, const QString &home, const QStr
     if (folder == temp || folder == u"/tmp" || folder == u"/var/tmp" || folder == u"/dev/shm")
         return false;
     return !folder.contains(u"/.");
+}
+
+QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours)
+{
+    QProcessEnvironment kept;
+    const QStringList names = ours.keys();
+    for (const QString &name : names) {
+        if (name == u"PATH" || name == u"LANG" || name == u"LANGUAGE" || name == u"TZ" || name.startsWith(u"LC_"))
+            kept.insert(name, ours.value(name));
+    }
+    return kept;
 }
 
 Confinement::RunPaths::RunPaths(const QString &toolPath, const QString &mediaPath)
@@ -490,37 +533,43 @@ Confinement::Confinement(int landlockCeiling)
 void Confinement::apply(const RunPaths &paths) const noexcept
 {
     // A crash leaves no core file of a process that may hold what it read.
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    lowerLimit(RLIMIT_AS, AddressSpaceLimit);
-    lowerLimit(RLIMIT_NOFILE, DescriptorLimit);
+    if (!lowerLimit(RLIMIT_CORE, 0) || !lowerLimit(RLIMIT_AS, AddressSpaceLimit)
+        || !lowerLimit(RLIMIT_NOFILE, DescriptorLimit))
+        refuseToStart("limits", errno);
 
     // Also what lets an unprivileged process install the other two layers.
-    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        refuseToStart("no_new_privs", errno);
 
     if (m_landlockVersion > 0) {
         const long ruleset = landlockCreateRuleset(&m_ruleset, m_rulesetSize, 0);
-        if (ruleset >= 0) {
-            addLandlockRules(int(ruleset), paths);
-            landlockRestrictSelf(int(ruleset));
-            ::close(int(ruleset));
-        }
+        if (ruleset < 0)
+            refuseToStart("Landlock ruleset", errno);
+        addLandlockRules(int(ruleset), paths);
+        if (landlockRestrictSelf(int(ruleset)) != 0)
+            refuseToStart("Landlock ruleset", errno);
+        ::close(int(ruleset));
     }
 
-    dropCapabilities();
+    if (!dropCapabilities())
+        refuseToStart("capability drop", EPERM);
 
-    if (m_program.len > 0) {
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0);
-        if (m_landlockVersion < FirstWithScopes)
-            refuseSignalsToOthers();
+    if (m_seccompAvailable) {
+        // The filter could not be built in the parent.
+        if (m_program.len == 0)
+            refuseToStart("seccomp filter", EINVAL);
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0) != 0)
+            refuseToStart("seccomp filter", errno);
+        if (m_landlockVersion < FirstWithScopes && !refuseSignalsToOthers())
+            refuseToStart("filter of signals", errno);
     }
 }
 
-void Confinement::refuseSignalsToOthers() const noexcept
+bool Confinement::refuseSignalsToOthers() const noexcept
 {
     std::array<sock_filter, SignalFilterLength> filter = signalFilter(m_nativeArchitecture, ::getpid());
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0);
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
 void Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noexcept

@@ -26,17 +26,21 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/ioprio.h>
 #include <linux/keyctl.h>
+#include <linux/seccomp.h>
 #include <mqueue.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +53,9 @@ constexpr QByteArrayView VictimText = "what the user keeps here\n";
 constexpr QByteArrayView ConfinedRunSwitch = "--confined-run";
 constexpr QByteArrayView LandlockVersionSwitch = "--landlock";
 constexpr int SkippedExitCode = 77;
+// Before a confined run: leave the confinement no room for a layer of its own.
+constexpr QByteArrayView NoRoomForLandlockSwitch = "--no-room-for-landlock";
+constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
 
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
@@ -126,6 +133,43 @@ QStringList confinedRunnerArguments(const QString &tool, const QString &media)
 {
     return {QString::fromLatin1(LandlockVersionSwitch), QString::number(Confinement::prepared().landlockVersion()),
             QString::fromLatin1(ConfinedRunSwitch), tool, media};
+}
+
+// Puts this process under as many Landlock domains as the kernel allows, each refusing only the
+// making of block devices, so that no further one can be added.
+bool fillLandlockDomains()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    LandlockAbi::RulesetAttr attributes;
+    attributes.handledAccessFs = LandlockAbi::FsMakeBlock;
+    for (;;) {
+        const auto ruleset = int(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof(std::uint64_t), 0U));
+        if (ruleset < 0)
+            return false;
+        const bool added = ::syscall(SYS_landlock_restrict_self, ruleset, 0U) == 0;
+        ::close(ruleset);
+        if (!added)
+            return errno == E2BIG;
+    }
+}
+
+// Installs seccomp filters that allow everything until the kernel's bound on their total length
+// leaves room for no further one.
+bool fillSeccompFilters()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    std::vector<sock_filter> filter(BPF_MAXINSNS, sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 0));
+    for (size_t length = BPF_MAXINSNS; length > 0; length /= 2) {
+        filter.resize(length);
+        filter.back() = sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        const sock_fprog program{static_cast<unsigned short>(length), filter.data()};
+        while (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0) { }
+        if (errno != ENOMEM)
+            return false;
+    }
+    return true;
 }
 
 QString confinedRun(const QString &tool, const QString &media)
@@ -310,6 +354,9 @@ private slots:
     void refusesReachingOutTheTool();
     void noTerminalToTypeInto();
     void toolHasNoCapability();
+    void toolDoesNotRunWhenALayerFails_data();
+    void toolDoesNotRunWhenALayerFails();
+    void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
     void mediaFolderRule_data();
     void mediaFolderRule();
@@ -484,6 +531,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
     QTest::newRow("leave a zombie child to the program")
         << "clone-parent"_ba << Target::None << "EPERM"_ba << Effect::Zombies << 0;
     QTest::newRow("hold 600 descriptors open") << "open-many"_ba << Target::None << "EMFILE"_ba << Effect::None << 0;
+    QTest::newRow("read where a file was downloaded from")
+        << "getxattr"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("signal itself and its threads")
         << "signal-self"_ba << Target::None << "done"_ba << Effect::None << 0;
 }
@@ -500,6 +549,10 @@ void TestConfinement::refusesReachingOutTheTool()
 
     FakeProbeFixture fake;
     const QString victimFile = fake.script(u"victim.txt"_s, "not a script", VictimText.toByteArray());
+    // What a browser notes on a download; some file systems keep no such attributes.
+    constexpr QByteArrayView Origin = "https://example.org/contract.pdf";
+    ::setxattr(QFile::encodeName(victimFile).constData(), "user.xdg.origin.url", Origin.data(), size_t(Origin.size()),
+               0);
     QProcess victim;
     victim.start(u"sleep"_s, {u"600"_s});
     QVERIFY(victim.waitForStarted());
@@ -745,6 +798,83 @@ void TestConfinement::toolHasNoCapability()
         QSKIP("This user has no capabilities: the bare tool has none either.");
 }
 
+void TestConfinement::toolDoesNotRunWhenALayerFails_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("control: room for every layer") << QByteArray() << u"Input #0, report"_s;
+    QTest::newRow("no room for a Landlock domain")
+        << NoRoomForLandlockSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its Landlock ruleset could not be applied (E2BIG)"_s;
+    QTest::newRow("no room for a seccomp filter")
+        << NoRoomForSeccompSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+}
+
+void TestConfinement::toolDoesNotRunWhenALayerFails()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, report);
+    if (before == NoRoomForLandlockSwitch && Confinement::prepared().landlockVersion() == 0)
+        QSKIP("Without Landlock there is no domain to add.");
+
+    // The tool would create a file beside the media, were it to run unconfined.
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"clip.mp4"_s, "attempt=create-file", "Input #0, report");
+    QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
+    if (!before.isEmpty())
+        arguments.insert(2, QString::fromLatin1(before));
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()).remove(u"create-file: EACCES\n"_s), report);
+    QVERIFY(!QFileInfo::exists(fake.path(u"new.txt"_s)));
+}
+
+void TestConfinement::toolGetsAShortEnvironment()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
+    qputenv("QUORVEL_TEST_TOKEN", "not really a token");
+    qputenv("LC_TIME", "C");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("QUORVEL_TEST_TOKEN");
+        qunsetenv("LC_TIME");
+    });
+    // The names in the tool's environment while it runs, as /proc shows them to the user's programs.
+    const auto names = [&fake] {
+        QStringList found;
+        const QList<QByteArray> entries =
+            readFile(u"/proc/"_s + QString::number(waitForTool(fake)) + u"/environ"_s).split('\0');
+        for (const QByteArray &entry : entries) {
+            if (!entry.isEmpty())
+                found.append(QString::fromLocal8Bit(entry.left(entry.indexOf('='))));
+        }
+        return found;
+    };
+
+    ProbeRun run(fake.toolPath(), media);
+    QVERIFY(run.start());
+    const QStringList confined = names();
+    run.stop();
+    run.wait();
+    QVERIFY2(!confined.contains(u"QUORVEL_TEST_TOKEN"_s), qPrintable(confined.join(u' ')));
+    QVERIFY(confined.contains(u"LC_TIME"_s));
+    QCOMPARE(confined.contains(u"PATH"_s), qEnvironmentVariableIsSet("PATH"));
+    for (const QString &name : confined)
+        QVERIFY2(name == u"PATH" || name == u"LANG" || name == u"LANGUAGE" || name == u"TZ" || name.startsWith(u"LC_"),
+                 qPrintable(name));
+
+    QProcess bare;
+    bare.start(fake.toolPath(), {u"-i"_s, media});
+    const QStringList control = names();
+    bare.kill();
+    QVERIFY(bare.waitForFinished());
+    QVERIFY(control.contains(u"QUORVEL_TEST_TOKEN"_s));
+}
+
 void TestConfinement::toolEndsWithTheProgram()
 {
     FakeProbeFixture fake;
@@ -887,8 +1017,18 @@ int main(int argc, char *argv[])
         }
         arguments.remove(1, 2);
     }
-    // Started by noTerminalToTypeInto and toolEndsWithTheProgram: one confined run, its report on
-    // standard output.
+    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForLandlockSwitch)) {
+        if (!fillLandlockDomains())
+            return 1;
+        arguments.remove(1);
+    }
+    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForSeccompSwitch)) {
+        if (!fillSeccompFilters())
+            return 1;
+        arguments.remove(1);
+    }
+    // Started by noTerminalToTypeInto, toolEndsWithTheProgram and toolDoesNotRunWhenALayerFails:
+    // one confined run, its report on standard output.
     if (arguments.size() == 4 && arguments[1] == QLatin1StringView(ConfinedRunSwitch)) {
         ProbeRun run(arguments[2], arguments[3]);
         if (!run.start())

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +191,10 @@ std::string reachOut(const std::string &act, const std::string &target, const st
         return answer;
     if (const std::string answer = actOnMachine(act); answer != "unknown")
         return answer;
+    if (act == "getxattr") {
+        std::array<char, 256> value{};
+        return outcome(::getxattr(victim.c_str(), "user.xdg.origin.url", value.data(), value.size()) >= 0);
+    }
     if (act == "memfd")
         return outcome(Descriptor(::memfd_create("held", MFD_CLOEXEC)).get() >= 0);
     if (act == "reset-death-signal")

@@ -53,7 +53,8 @@
 //                  userfaultfd (a user-mode-only instance), memfd (make a memory file),
 //                  reset-death-signal (clear the signal it gets when its parent ends),
 //                  clone-parent (start a process as its parent's child, which ends at once),
-//                  open-many (open the null device 600 times and hold it open). The signalling acts refuse a target
+//                  open-many (open the null device 600 times and hold it open), getxattr (read
+//                  victim.txt's extended attribute user.xdg.origin.url). The signalling acts refuse a target
 //                  below 2, which names no single process
 //   port=N         the loopback port for tcp and udp
 //   target=TEXT    what the act aims at: a process id, a path or a name
