@@ -168,7 +168,7 @@ std::string actOnMachine(const std::string &act)
     if (act == "bpf") {
         const std::array program = {bpf_insn{BPF_ALU64 | BPF_MOV | BPF_K, BPF_REG_0, 0, 0, 0},
                                     bpf_insn{BPF_JMP | BPF_EXIT, 0, 0, 0, 0}};
-        static constexpr char Licence[] = "GPL";
+        constexpr const char *Licence = "GPL";
         bpf_attr attributes{};
         attributes.prog_type = BPF_PROG_TYPE_SOCKET_FILTER;
         attributes.insn_cnt = program.size();
@@ -187,9 +187,9 @@ std::string actOnMachine(const std::string &act)
 std::string reachOut(const std::string &act, const std::string &target, const std::string &victim)
 {
     const auto pid = pid_t(std::atol(target.c_str()));
-    if (const std::string answer = signal(act, pid); answer != "unknown")
+    if (std::string answer = signal(act, pid); answer != "unknown")
         return answer;
-    if (const std::string answer = actOnMachine(act); answer != "unknown")
+    if (std::string answer = actOnMachine(act); answer != "unknown")
         return answer;
     if (act == "getxattr") {
         std::array<char, 256> value{};
@@ -201,10 +201,10 @@ std::string reachOut(const std::string &act, const std::string &target, const st
         return outcome(::prctl(PR_SET_PDEATHSIG, 0) == 0);
     if (act == "clone-parent") {
         // A child of the tool's parent rather than its own, which ends at once.
-        const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
-        if (pid == 0)
+        const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (child == 0)
             ::_exit(0);
-        return outcome(pid > 0);
+        return outcome(child > 0);
     }
     if (act == "open-many") {
         // Held open until the tool ends.
