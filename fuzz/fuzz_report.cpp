@@ -42,6 +42,35 @@ QString textOf(QByteArrayView bytes)
     return text.sliced(1, text.size() - 2);
 }
 
+// Whether the report must show c as a mark: control characters but line breaks and tabs, and the
+// bidirectional overrides and isolates.
+bool mustBeMarked(QChar c)
+{
+    if (c == u'\n' || c == u'\r' || c == u'\t')
+        return false;
+    const char16_t code = c.unicode();
+    return c.category() == QChar::Other_Control || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+}
+
+QString marked(QString text)
+{
+    std::replace_if(text.begin(), text.end(), mustBeMarked, QChar::ReplacementCharacter);
+    return text;
+}
+
+// Whether the bytes hold something that the text may show as a replacement mark: one of its own,
+// or what could decode to a character that must be marked (a control byte, a byte from 0x7F to
+// 0x9F, the start of the UTF-8 of an override or isolate).
+bool mayShowMarks(QByteArrayView bytes)
+{
+    const bool controlByte = std::any_of(bytes.begin(), bytes.end(), [](char byte) {
+        const auto b = uchar(byte);
+        return (b < 0x20 && b != '\n' && b != '\r' && b != '\t') || (b >= 0x7F && b < 0xA0);
+    });
+    return controlByte || bytes.contains("\xef\xbf\xbd") || bytes.contains("\xe2\x80") || bytes.contains("\xe2\x81");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -49,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes = bytesOf(data, size);
     const QString report = reportOf({bytes});
 
-    // Valid UTF-8 decodes as Qt decodes it; anything else never turns into replacement marks of
-    // ours, only where the bytes of one stood.
+    // Valid UTF-8 decodes as Qt decodes it, with the characters that act on what shows the text
+    // marked; anything else never turns into replacement marks of ours, only where the bytes of one
+    // or of a marked character stood. No marked character is left in the report.
     const QByteArray kept = withoutNuls(bytes);
     const QString text = textOf(bytes);
     if (QUtf8StringView(kept).isValidUtf8())
-        require(text == QString::fromUtf8(kept), "valid UTF-8 decodes as UTF-8", text);
-    require(!text.contains(QChar::ReplacementCharacter) || kept.contains("\xef\xbf\xbd"),
-            "no replacement mark unless the output held one", text);
+        require(text == marked(QString::fromUtf8(kept)), "valid UTF-8 decodes as UTF-8, marked", text);
+    require(!text.contains(QChar::ReplacementCharacter) || mayShowMarks(kept),
+            "no replacement mark unless the output held one or a character to mark", text);
+    require(std::none_of(report.begin(), report.end(), mustBeMarked), "nothing in the report to mark", report);
 
     // The cuts come from the input itself, so that a finding replays the same way.
     std::minstd_rand random(std::minstd_rand::result_type(qHash(bytes)));

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <linux/securebits.h>
+#include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -16,8 +20,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -66,10 +72,18 @@ constexpr std::array MetadataCalls = {
     SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr),
 };
 
+// Extended attributes are read outside the file's contents, and Landlock does not guard them: a
+// downloaded file's origin, for one, lies there. FFmpeg reads none.
+constexpr std::array AttributeReadingCalls = {
+    SCMP_SYS(getxattr),  SCMP_SYS(lgetxattr),  SCMP_SYS(fgetxattr),
+    SCMP_SYS(listxattr), SCMP_SYS(llistxattr), SCMP_SYS(flistxattr),
+};
+
 // Calls of the same kind that are newer than Debian 12's libseccomp, by the numbers that every
-// architecture shares for system calls added since Linux 5.1: fchmodat2 (Linux 6.6), setxattrat
-// and removexattrat (6.13), file_setattr (6.17). An older kernel answers them with ENOSYS anyway.
-constexpr std::array NewerMetadataCalls = {452, 463, 466, 469};
+// architecture shares for system calls added since Linux 5.1: fchmodat2 (Linux 6.6), setxattrat,
+// getxattrat, listxattrat and removexattrat (6.13), file_getattr and file_setattr (6.17). An
+// older kernel answers them with ENOSYS anyway.
+constexpr std::array NewerMetadataCalls = {452, 463, 464, 465, 466, 468, 469};
 
 // Calls that reach into another process (its memory, its descriptors, its tracing), and those
 // that would let a process the tool starts leave its session or group, where the end of the run
@@ -80,14 +94,57 @@ constexpr std::array OtherProcessCalls = {
     SCMP_SYS(setpgid),
 };
 
+// Calls that act on the whole machine: loading BPF programs, rebooting, loading kernels and
+// modules, the kernel's log, the machine's names and clock, mounts and swap, process accounting,
+// quotas, port I/O, and namespaces of the tool's own (in which it would be root). Without
+// capabilities most fail anyway; refused here as well, so that no capability left by mistake
+// opens them. userfaultfd lets a program stall the kernel's access to its memory at will.
+constexpr std::array MachineCalls = {
+    SCMP_SYS(bpf),           SCMP_SYS(reboot),        SCMP_SYS(kexec_load),    SCMP_SYS(kexec_file_load),
+    SCMP_SYS(init_module),   SCMP_SYS(finit_module),  SCMP_SYS(delete_module), SCMP_SYS(syslog),
+    SCMP_SYS(sethostname),   SCMP_SYS(setdomainname), SCMP_SYS(settimeofday),  SCMP_SYS(clock_settime),
+    SCMP_SYS(clock_adjtime), SCMP_SYS(adjtimex),      SCMP_SYS(mount),         SCMP_SYS(umount2),
+    SCMP_SYS(pivot_root),    SCMP_SYS(swapon),        SCMP_SYS(swapoff),       SCMP_SYS(acct),
+    SCMP_SYS(quotactl),      SCMP_SYS(quotactl_fd),   SCMP_SYS(iopl),          SCMP_SYS(ioperm),
+    SCMP_SYS(unshare),       SCMP_SYS(setns),         SCMP_SYS(userfaultfd),   SCMP_SYS(fsopen),
+    SCMP_SYS(fsconfig),      SCMP_SYS(fsmount),       SCMP_SYS(fspick),        SCMP_SYS(move_mount),
+    SCMP_SYS(open_tree),     SCMP_SYS(mount_setattr),
+};
+
+// clone flags that give the new process or thread namespaces of its own. clone3 keeps its flags
+// in a structure that the filter cannot read: it is answered as a kernel without it would be,
+// and the C library falls back to clone for its threads.
+constexpr std::array NamespaceFlags = {
+    scmp_datum_t(CLONE_NEWNS),   scmp_datum_t(CLONE_NEWCGROUP), scmp_datum_t(CLONE_NEWUTS), scmp_datum_t(CLONE_NEWIPC),
+    scmp_datum_t(CLONE_NEWUSER), scmp_datum_t(CLONE_NEWPID),    scmp_datum_t(CLONE_NEWNET)};
+
 // State shared with other programs of the user, which outlives the tool or reaches into them:
 // System V IPC, POSIX message queues, keyrings, file watches, and locks on files it can only read.
 constexpr std::array SharedStateCalls = {
-    SCMP_SYS(shmget), SCMP_SYS(shmat),       SCMP_SYS(shmctl),       SCMP_SYS(shmdt),         SCMP_SYS(msgget),
-    SCMP_SYS(msgsnd), SCMP_SYS(msgrcv),      SCMP_SYS(msgctl),       SCMP_SYS(semget),        SCMP_SYS(semop),
-    SCMP_SYS(semctl), SCMP_SYS(semtimedop),  SCMP_SYS(mq_open),      SCMP_SYS(mq_unlink),     SCMP_SYS(add_key),
-    SCMP_SYS(keyctl), SCMP_SYS(request_key), SCMP_SYS(inotify_init), SCMP_SYS(inotify_init1), SCMP_SYS(fanotify_init),
+    SCMP_SYS(shmget),
+    SCMP_SYS(shmat),
+    SCMP_SYS(shmctl),
+    SCMP_SYS(shmdt),
+    SCMP_SYS(msgget),
+    SCMP_SYS(msgsnd),
+    SCMP_SYS(msgrcv),
+    SCMP_SYS(msgctl),
+    SCMP_SYS(semget),
+    SCMP_SYS(semop),
+    SCMP_SYS(semctl),
+    SCMP_SYS(semtimedop),
+    SCMP_SYS(mq_open),
+    SCMP_SYS(mq_unlink),
+    SCMP_SYS(add_key),
+    SCMP_SYS(keyctl),
+    SCMP_SYS(request_key),
+    SCMP_SYS(inotify_init),
+    SCMP_SYS(inotify_init1),
+    SCMP_SYS(fanotify_init),
     SCMP_SYS(flock),
+    // Memory in a file of its own is shared memory, outside the address-space limit.
+    SCMP_SYS(memfd_create),
+    SCMP_SYS(memfd_secret),
 };
 
 // Calls allowed only on the caller itself, named by 0 in the first argument: what glibc's
@@ -107,9 +164,28 @@ constexpr scmp_datum_t LowBits = 0xffffffff;
 constexpr std::array RefusedIoctls = {scmp_datum_t(TIOCSTI), scmp_datum_t(TIOCLINUX), scmp_datum_t(FS_IOC_SETFLAGS),
                                       scmp_datum_t(FS_IOC_FSSETXATTR)};
 
-// fcntl commands: leases and record locks, which block other programs that open or lock the file.
-constexpr std::array RefusedFcntls = {scmp_datum_t(F_SETLEASE), scmp_datum_t(F_SETLK), scmp_datum_t(F_SETLKW),
-                                      scmp_datum_t(F_OFD_SETLK), scmp_datum_t(F_OFD_SETLKW)};
+// fcntl commands: leases and record locks, which block other programs that open or lock the file;
+// the owner and signal of a descriptor's notices, which aim a signal of the tool's choosing at any
+// process it names, Landlock's scoping or not; and folder notices.
+constexpr std::array RefusedFcntls = {scmp_datum_t(F_SETLEASE),  scmp_datum_t(F_SETLK),      scmp_datum_t(F_SETLKW),
+                                      scmp_datum_t(F_OFD_SETLK), scmp_datum_t(F_OFD_SETLKW), scmp_datum_t(F_SETOWN),
+                                      scmp_datum_t(F_SETOWN_EX), scmp_datum_t(F_SETSIG),     scmp_datum_t(F_NOTIFY)};
+
+// Calls that change what the file system holds. Landlock refuses them where it runs; without it
+// the filter refuses them all, so that the file system is read-only to the tool on every kernel.
+constexpr std::array FileChangingCalls = {
+    SCMP_SYS(creat),     SCMP_SYS(mkdir),    SCMP_SYS(mkdirat), SCMP_SYS(mknod),   SCMP_SYS(mknodat),
+    SCMP_SYS(unlink),    SCMP_SYS(unlinkat), SCMP_SYS(rmdir),   SCMP_SYS(rename),  SCMP_SYS(renameat),
+    SCMP_SYS(renameat2), SCMP_SYS(link),     SCMP_SYS(linkat),  SCMP_SYS(symlink), SCMP_SYS(symlinkat),
+};
+
+// The open flags that change a file or make one: any access mode but reading, creating, emptying.
+// An open with O_TRUNC empties a file even when opened for reading.
+constexpr scmp_datum_t AccessModeBits = O_ACCMODE;
+constexpr std::array ChangingOpens = {
+    std::pair{AccessModeBits, scmp_datum_t(O_WRONLY)}, std::pair{AccessModeBits, scmp_datum_t(O_RDWR)},
+    std::pair{AccessModeBits, scmp_datum_t(O_ACCMODE)}, std::pair{scmp_datum_t(O_CREAT), scmp_datum_t(O_CREAT)},
+    std::pair{scmp_datum_t(O_TRUNC), scmp_datum_t(O_TRUNC)}};
 
 constexpr scmp_datum_t PrioProcess = PRIO_PROCESS;
 constexpr scmp_datum_t IoprioWhoProcess = 1;
@@ -138,23 +214,71 @@ bool refuseUnlessOwn(scmp_filter_ctx filter)
         refuseWhen(SCMP_SYS(ioctl), SCMP_A1(SCMP_CMP_MASKED_EQ, LowBits, request));
     for (const scmp_datum_t command : RefusedFcntls)
         refuseWhen(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_MASKED_EQ, LowBits, command));
+    for (const scmp_datum_t flag : NamespaceFlags)
+        refuseWhen(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag));
+    // A process made a child of Quorvel's rather than the tool's is nobody's to reap: it would stay
+    // a zombie of Quorvel's as long as Quorvel runs.
+    refuseWhen(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, scmp_datum_t(CLONE_PARENT), scmp_datum_t(CLONE_PARENT)));
+    // The tool's death signal ties its life to ours: set before the filter, it stays.
+    refuseWhen(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_PDEATHSIG)));
+    return added;
+}
+
+// Refuses opens with the given flags, for open (flags in the second argument) and openat (the
+// third), as Landlock would: EACCES.
+template <std::size_t N>
+bool refuseOpens(scmp_filter_ctx filter, const std::array<std::pair<scmp_datum_t, scmp_datum_t>, N> &flags)
+{
+    bool added = true;
+    for (const auto &[mask, value] : flags) {
+        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
+                                 SCMP_A1(SCMP_CMP_MASKED_EQ, mask, value))
+                == 0
+            && added;
+        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
+                                 SCMP_A2(SCMP_CMP_MASKED_EQ, mask, value))
+                == 0
+            && added;
+    }
+    return added;
+}
+
+// What the kernel's Landlock lacks at this version, made up for here.
+bool addFileRules(scmp_filter_ctx filter, int landlockVersion)
+{
+    bool added = true;
+    if (landlockVersion == 0) {
+        for (const int call : FileChangingCalls)
+            seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0);
+        added = refuseOpens(filter, ChangingOpens);
+    } else if (landlockVersion < FirstWithTruncate) {
+        // Landlock handles creating files, not emptying them.
+        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(creat), 0) == 0
+            && refuseOpens(filter, std::array{ChangingOpens.back()});
+    }
+    // openat2 keeps its flags in a structure that the filter cannot read; FFmpeg and the C
+    // library do without it, and a program told that the kernel lacks it falls back to openat.
+    if (landlockVersion < FirstWithTruncate)
+        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), 0) == 0 && added;
     return added;
 }
 
 // Describing a local file needs no socket of any family. io_uring is refused too: its socket
 // operation would create one without the socket system call.
-bool addRules(scmp_filter_ctx filter)
+bool addRules(scmp_filter_ctx filter, int landlockVersion)
 {
     refuseAll(filter, MetadataCalls);
     refuseAll(filter, NewerMetadataCalls);
+    refuseAll(filter, AttributeReadingCalls);
     refuseAll(filter, OtherProcessCalls);
     refuseAll(filter, SharedStateCalls);
-    return seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0
+    refuseAll(filter, MachineCalls);
+    return seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0 && addFileRules(filter, landlockVersion)
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair), 0) == 0
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(truncate), 0) == 0
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup), 0) == 0
-        && refuseUnlessOwn(filter);
+        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 && refuseUnlessOwn(filter);
 }
 
 // libseccomp 2.5.4 exports a finished program only to a descriptor. The program is a few dozen
@@ -179,12 +303,13 @@ std::vector<sock_filter> exportedProgram(scmp_filter_ctx filter)
     return program;
 }
 
-std::vector<sock_filter> buildFilter()
+std::vector<sock_filter> buildFilter(int landlockVersion)
 {
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
         return {};
-    std::vector<sock_filter> program = addRules(filter) ? exportedProgram(filter) : std::vector<sock_filter>();
+    std::vector<sock_filter> program =
+        addRules(filter, landlockVersion) ? exportedProgram(filter) : std::vector<sock_filter>();
     seccomp_release(filter);
     return program;
 }
@@ -241,6 +366,93 @@ void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t a
     ::close(rule.parentFd);
 }
 
+// Below Landlock 6, which scopes signals, the tool may signal itself (raise, abort, its threads)
+// and no other process. Its own process id is known only once it has been forked: this small
+// filter is made in the child, on its stack, and stacked on the one prepared in the parent.
+// pidfd_send_signal names its process by a descriptor, which a filter cannot follow: refused.
+// Calls of another architecture are the prepared filter's to refuse.
+constexpr std::size_t SignalFilterLength = 14;
+std::array<sock_filter, SignalFilterLength> signalFilter(std::uint32_t architecture, pid_t self) noexcept
+{
+    constexpr std::uint32_t Allow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t Refuse = SECCOMP_RET_ERRNO | EPERM;
+    // The process ids are ints, of which the kernel reads the low 32 bits of the argument.
+    constexpr std::uint32_t FirstArgument =
+        offsetof(seccomp_data, args) + (std::endian::native == std::endian::little ? 0 : sizeof(std::uint32_t));
+    const auto jumpIf = [](std::uint32_t value, std::uint8_t ifEqual, std::uint8_t otherwise) {
+        return sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, ifEqual, otherwise);
+    };
+    // Jumps count the instructions they skip.
+    return {{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        jumpIf(architecture, 0, 7), // to the first Allow
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        jumpIf(SYS_pidfd_send_signal, 8, 0), // to Refuse
+        jumpIf(SYS_kill, 5, 0), // to the check of the process id
+        jumpIf(SYS_tkill, 4, 0),
+        jumpIf(SYS_tgkill, 3, 0),
+        jumpIf(SYS_rt_sigqueueinfo, 2, 0),
+        jumpIf(SYS_rt_tgsigqueueinfo, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, Allow),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FirstArgument),
+        jumpIf(std::uint32_t(self), 1, 0), // to the second Allow
+        BPF_STMT(BPF_RET | BPF_K, Refuse),
+        BPF_STMT(BPF_RET | BPF_K, Allow),
+    }};
+}
+
+// As root the tool would keep every capability, and root's programs regain them at exec from the
+// bounding set: it is emptied too, and root's exec kept from granting any ("no root", locked).
+// A user's process has none to drop, and cannot change the bounding set; with no_new_privs, no
+// program it runs gains any.
+bool dropCapabilities() noexcept
+{
+    ::prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED, 0, 0, 0);
+    bool bounded = true;
+    for (unsigned long capability = 0; ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
+        bounded = ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0 && bounded;
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (::syscall(SYS_capset, &header, sets.data()) != 0 || ::syscall(SYS_capget, &header, sets.data()) != 0)
+        return false;
+    const bool none = std::all_of(sets.begin(), sets.end(), [](const __user_cap_data_struct &set) {
+        return set.effective == 0 && set.permitted == 0 && set.inheritable == 0;
+    });
+    // Root's exec would grant what the bounding set holds.
+    return none && (bounded || ::geteuid() != 0);
+}
+
+// Ends the child before the tool starts, saying why on the output that Quorvel shows, where a
+// layer that the kernel offers could not be applied: the tool runs confined or not at all. Only
+// write() and _exit(), as between fork and exec.
+[[noreturn]] void refuseToStart(const char *layer, int error) noexcept
+{
+    const char *name = ::strerrorname_np(error);
+    const std::array parts = {"Quorvel: the probe tool was not started: its ", layer, " could not be applied (",
+                              name ? name : "unknown error", ")\n"};
+    for (const char *part : parts) {
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
+            break;
+    }
+    ::_exit(Confinement::ToolNotStartedExitCode);
+}
+
+// What useLandlockAtMost() asked for, fixed once the confinement is prepared.
+int landlockVersionAtMost = INT_MAX;
+bool landlockVersionFixed = false;
+
+// Lowers a limit of the calling process to at most value, hard limit included.
+bool lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min(limit.rlim_cur, value);
+    limit.rlim_max = std::min(limit.rlim_max, value);
+    return ::setrlimit(resource, &limit) == 0;
+}
+
 QString canonicalOrClean(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -258,6 +470,17 @@ bool mediaFolderMayBeRead(const QString &folder, const QString &home, const QStr
     return !folder.contains(u"/.");
 }
 
+QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours)
+{
+    QProcessEnvironment kept;
+    const QStringList names = ours.keys();
+    for (const QString &name : names) {
+        if (name == u"PATH" || name == u"LANG" || name == u"LANGUAGE" || name == u"TZ" || name.startsWith(u"LC_"))
+            kept.insert(name, ours.value(name));
+    }
+    return kept;
+}
+
 Confinement::RunPaths::RunPaths(const QString &toolPath, const QString &mediaPath)
 {
     const QFileInfo tool(toolPath);
@@ -273,18 +496,28 @@ Confinement::RunPaths::RunPaths(const QString &toolPath, const QString &mediaPat
         m_mediaFolder = QFile::encodeName(folder);
 }
 
+bool Confinement::useLandlockAtMost(int version)
+{
+    if (landlockVersionFixed)
+        return false;
+    landlockVersionAtMost = std::min(landlockVersionAtMost, std::max(version, 0));
+    return true;
+}
+
 const Confinement &Confinement::prepared()
 {
-    static const Confinement confinement;
+    landlockVersionFixed = true;
+    static const Confinement confinement(landlockVersionAtMost);
     return confinement;
 }
 
-Confinement::Confinement()
-    : m_landlockVersion(kernelLandlockVersion())
+Confinement::Confinement(int landlockCeiling)
+    : m_landlockVersion(std::min(kernelLandlockVersion(), landlockCeiling))
     // Without CONFIG_SECCOMP the kernel does not know the request at all.
     , m_seccompAvailable(::prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0)
+    , m_nativeArchitecture(seccomp_arch_native())
     , m_rulesetSize(rulesetAttrSize(m_landlockVersion))
-    , m_filter(buildFilter())
+    , m_filter(buildFilter(m_landlockVersion))
 {
     m_ruleset.handledAccessFs = changingFsRights(m_landlockVersion) | FsExecute | FsReadFile | FsReadDir;
     if (m_landlockVersion >= FirstWithIoctlDev)
@@ -300,29 +533,43 @@ Confinement::Confinement()
 void Confinement::apply(const RunPaths &paths) const noexcept
 {
     // A crash leaves no core file of a process that may hold what it read.
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) == 0) {
-        space.rlim_cur = std::min(space.rlim_cur, AddressSpaceLimit);
-        space.rlim_max = std::min(space.rlim_max, AddressSpaceLimit);
-        ::setrlimit(RLIMIT_AS, &space);
-    }
+    if (!lowerLimit(RLIMIT_CORE, 0) || !lowerLimit(RLIMIT_AS, AddressSpaceLimit)
+        || !lowerLimit(RLIMIT_NOFILE, DescriptorLimit))
+        refuseToStart("limits", errno);
 
     // Also what lets an unprivileged process install the other two layers.
-    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        refuseToStart("no_new_privs", errno);
 
     if (m_landlockVersion > 0) {
         const long ruleset = landlockCreateRuleset(&m_ruleset, m_rulesetSize, 0);
-        if (ruleset >= 0) {
-            addLandlockRules(int(ruleset), paths);
-            landlockRestrictSelf(int(ruleset));
-            ::close(int(ruleset));
-        }
+        if (ruleset < 0)
+            refuseToStart("Landlock ruleset", errno);
+        addLandlockRules(int(ruleset), paths);
+        if (landlockRestrictSelf(int(ruleset)) != 0)
+            refuseToStart("Landlock ruleset", errno);
+        ::close(int(ruleset));
     }
 
-    if (m_program.len > 0)
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0);
+    if (!dropCapabilities())
+        refuseToStart("capability drop", EPERM);
+
+    if (m_seccompAvailable) {
+        // The filter could not be built in the parent.
+        if (m_program.len == 0)
+            refuseToStart("seccomp filter", EINVAL);
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0) != 0)
+            refuseToStart("seccomp filter", errno);
+        if (m_landlockVersion < FirstWithScopes && !refuseSignalsToOthers())
+            refuseToStart("filter of signals", errno);
+    }
+}
+
+bool Confinement::refuseSignalsToOthers() const noexcept
+{
+    std::array<sock_filter, SignalFilterLength> filter = signalFilter(m_nativeArchitecture, ::getpid());
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
 void Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noexcept
@@ -340,12 +587,19 @@ std::string Confinement::description() const
 {
     std::string text = "Quorvel: the probe tool runs in a session of its own, without a terminal, ends with "
                        "Quorvel, has at most "
-        + std::to_string(AddressSpaceLimit >> 20) + " MiB of address space and leaves no core file; no_new_privs";
-    text += m_seccompAvailable && m_program.len > 0
-        ? "; seccomp filter: no sockets, no other process, no shared state, no typing into terminals"
-        : "; no seccomp filter (the kernel lacks seccomp)";
+        + std::to_string(AddressSpaceLimit >> 20)
+        + " MiB of address space and leaves no core file; no capabilities; no_new_privs";
+    const bool filtered = m_seccompAvailable && m_program.len > 0;
+    text += filtered ? "; seccomp filter: no sockets, no other process, no shared state, no typing into terminals, "
+                       "nothing done to the whole machine"
+                     : "; no seccomp filter (the kernel lacks seccomp)";
+    if (filtered && m_landlockVersion < FirstWithScopes)
+        text += ", signals to itself alone";
+    if (filtered && m_landlockVersion < FirstWithTruncate)
+        text += ", no file emptied";
     if (m_landlockVersion == 0)
-        return text + "; no Landlock (the kernel lacks it or has it turned off)\n";
+        return text + (filtered ? ", no file changed" : "")
+            + "; no Landlock (the kernel lacks it or has it turned off)\n";
     text += "; Landlock version " + std::to_string(m_landlockVersion)
         + ": reads only the system's folders, its own and the media's, changes no file";
     if (m_landlockVersion >= FirstWithIoctlDev)

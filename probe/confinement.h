@@ -3,6 +3,7 @@
 #include "landlockabi.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <linux/filter.h>
@@ -20,7 +21,9 @@
 // queues, keyrings, file watches, locks and leases) and stays within an address-space limit.
 //
 // Layers, each left out where the kernel or the system lacks it, so that the tool still starts and
-// the report still comes: limits, no_new_privs, a Landlock ruleset, and a seccomp filter. The run
+// the report still comes: limits, no_new_privs, a Landlock ruleset, no capabilities, and a seccomp
+// filter made for the Landlock version in use, which makes up for what that version lacks. A
+// layer that the system offers but that cannot be applied keeps the tool from starting. The run
 // itself (proberun.cpp) gives the tool a session of its own and ties its life to ours.
 class Confinement
 {
@@ -28,10 +31,19 @@ public:
     // The tool's address space: FFmpeg needs some 270 MiB to probe a small clip (most of it its
     // libraries) and 420 MiB for an 8K H.264 frame; the limit leaves several times that.
     static constexpr rlim_t AddressSpaceLimit = rlim_t(2) * 1024 * 1024 * 1024;
+    // Open descriptors: FFmpeg keeps a few dozen open while it probes (its libraries, the media,
+    // a playlist's segment at a time); the limit bounds what a tool can hold of the system's.
+    static constexpr rlim_t DescriptorLimit = 256;
 
     // Built once for this process, in the parent: building the filter allocates, which a child
     // between fork and exec must not do.
     static const Confinement &prepared();
+
+    // Makes prepared() use at most this Landlock version, as an older kernel would offer it, so
+    // that the tests can run the confinement as it is on those kernels. It can only lower what
+    // the kernel offers, and only code of this process can call it: the program never does, and
+    // no variable or file sets it. False once prepared() has been called, when it has no effect.
+    static bool useLandlockAtMost(int version);
 
     // What one run may read besides the system's folders, worked out in the parent.
     class RunPaths
@@ -47,8 +59,13 @@ public:
         QByteArray m_mediaFolder; // empty where the folder stays closed
     };
 
+    // The exit code of a child that did not start the tool, as a shell's for a command not found.
+    static constexpr int ToolNotStartedExitCode = 127;
+
     // Confines the calling process. Meant for the child between fork and exec: only system calls,
-    // no allocation, no lock.
+    // no allocation, no lock. Where a layer that this system offers cannot be applied, the child
+    // says so on its standard error (the output Quorvel shows) and ends with
+    // ToolNotStartedExitCode: the tool runs confined or not at all.
     void apply(const RunPaths &paths) const noexcept;
 
     // The Landlock version the running kernel speaks; 0 where it has none.
@@ -61,17 +78,24 @@ public:
     Confinement &operator=(const Confinement &) = delete;
 
 private:
-    Confinement();
+    explicit Confinement(int landlockCeiling);
 
     void addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
+    bool refuseSignalsToOthers() const noexcept;
 
     int m_landlockVersion = 0;
     bool m_seccompAvailable = false;
+    std::uint32_t m_nativeArchitecture = 0;
     LandlockAbi::RulesetAttr m_ruleset;
     unsigned m_rulesetSize = 0;
     std::vector<sock_filter> m_filter;
     sock_fprog m_program{};
 };
+
+// The environment the tool starts with: the program search path, the language and locale, the time
+// zone, and nothing else of ours, which may hold tokens and passwords that the tool has no use
+// for and would publish to every program of the user through its /proc entry.
+QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours = QProcessEnvironment::systemEnvironment());
 
 // Whether the tool may read the folder of the file it probes (playlists, image sequences and
 // subtitles beside a video need it). Not the home folder, nor a folder that holds it, nor a

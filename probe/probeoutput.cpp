@@ -2,6 +2,7 @@
 
 #include <QUtf8StringView>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -89,6 +90,18 @@ QString decodeUtf8OrWindows1252(QByteArrayView bytes)
     return text;
 }
 
+// Characters that act on whatever shows or receives the text rather than being shown: control
+// characters (a copied report pasted into a terminal would carry its escape sequences) and the
+// bidirectional overrides and isolates, which reorder what follows them. Line breaks and tabs are
+// text.
+bool isHidden(char16_t c)
+{
+    if (c == u'\n' || c == u'\r' || c == u'\t')
+        return false;
+    return c < u' ' || (c >= u'\x7f' && c < u'\xa0') || (c >= u'\u202a' && c <= u'\u202e')
+        || (c >= u'\u2066' && c <= u'\u2069');
+}
+
 } // namespace
 
 bool ProbeOutput::append(QByteArrayView piece)
@@ -118,5 +131,7 @@ QString ProbeOutput::text() const
     // Trimmed in place: the output can reach 16 MiB, and a trimmed copy would be as large again.
     decoded.truncate(end);
     decoded.remove(0, begin);
+    std::replace_if(
+        decoded.begin(), decoded.end(), [](QChar c) { return isHidden(c.unicode()); }, QChar::ReplacementCharacter);
     return decoded;
 }

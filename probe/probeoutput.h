@@ -19,6 +19,8 @@ public:
 
     // The output as text: NUL bytes removed, decoded as UTF-8 where it is valid UTF-8 and byte by
     // byte as Windows-1252 where it is not, control characters and spaces trimmed at both ends.
+    // Inside, control characters other than line breaks and tabs, and the bidirectional overrides
+    // and isolates (U+202A to U+202E, U+2066 to U+2069), are shown as replacement marks (U+FFFD).
     QString text() const;
 
 private:

@@ -64,6 +64,7 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
     m_confinedPaths = std::make_unique<Confinement::RunPaths>(toolPath, mediaPath);
     const Confinement::RunPaths *paths = m_confinedPaths.get();
     const pid_t quorvel = ::getpid();
+    m_process->setProcessEnvironment(toolEnvironment());
 #endif
     m_process->setChildProcessModifier([=] {
         // A session of its own: no controlling terminal to type into or read from, and a group

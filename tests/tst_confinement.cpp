@@ -1,5 +1,6 @@
 #include "confinement.h"
 #include "fakeprobefixture.h"
+#include "landlockabi.h"
 #include "probewait.h"
 #include "proberun.h"
 #include "toollocation.h"
@@ -26,25 +27,36 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/ioprio.h>
 #include <linux/keyctl.h>
+#include <linux/seccomp.h>
 #include <mqueue.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using LandlockAbi::FirstWithTruncate;
 
 namespace {
 
 constexpr QByteArrayView VictimText = "what the user keeps here\n";
 constexpr QByteArrayView ConfinedRunSwitch = "--confined-run";
+constexpr QByteArrayView LandlockVersionSwitch = "--landlock";
+constexpr int SkippedExitCode = 77;
+// Before a confined run: leave the confinement no room for a layer of its own.
+constexpr QByteArrayView NoRoomForLandlockSwitch = "--no-room-for-landlock";
+constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
 
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
@@ -116,6 +128,51 @@ QString bareRun(const QString &tool, const QString &media)
     return output.text();
 }
 
+// For a copy of this suite that makes one confined run as this one would, at the same Landlock
+// version.
+QStringList confinedRunnerArguments(const QString &tool, const QString &media)
+{
+    return {QString::fromLatin1(LandlockVersionSwitch), QString::number(Confinement::prepared().landlockVersion()),
+            QString::fromLatin1(ConfinedRunSwitch), tool, media};
+}
+
+// Puts this process under as many Landlock domains as the kernel allows, each refusing only the
+// making of block devices, so that no further one can be added.
+bool fillLandlockDomains()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    LandlockAbi::RulesetAttr attributes;
+    attributes.handledAccessFs = LandlockAbi::FsMakeBlock;
+    for (;;) {
+        const auto ruleset = int(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof(std::uint64_t), 0U));
+        if (ruleset < 0)
+            return false;
+        const bool added = ::syscall(SYS_landlock_restrict_self, ruleset, 0U) == 0;
+        ::close(ruleset);
+        if (!added)
+            return errno == E2BIG;
+    }
+}
+
+// Installs seccomp filters that allow everything until the kernel's bound on their total length
+// leaves room for no further one.
+bool fillSeccompFilters()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    std::vector<sock_filter> filter(BPF_MAXINSNS, sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 0));
+    for (size_t length = BPF_MAXINSNS; length > 0; length /= 2) {
+        filter.resize(length);
+        filter.back() = sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        const sock_fprog program{static_cast<unsigned short>(length), filter.data()};
+        while (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0) { }
+        if (errno != ENOMEM)
+            return false;
+    }
+    return true;
+}
+
 QString confinedRun(const QString &tool, const QString &media)
 {
     ProbeRun run(tool, media);
@@ -142,7 +199,9 @@ enum class Effect {
     MessageQueue,
     Key,
     FileFlags,
-    FileLock
+    FileLock,
+    Stopped,
+    Zombies
 };
 
 constexpr QByteArrayView Secret = "-----BEGIN OPENSSH PRIVATE KEY----- not really";
@@ -214,6 +273,29 @@ QList<int> segments(qint64 key)
     return ids;
 }
 
+// Whether a process is stopped, as /proc shows its state; "gone" once it has ended.
+QByteArray stateOf(pid_t pid)
+{
+    const QByteArray stat = readFile(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (stat.isEmpty())
+        return "gone";
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "T" ? "stopped" : "not stopped";
+}
+
+// This process's children that have ended and wait to be reaped.
+QList<pid_t> zombieChildren()
+{
+    QList<pid_t> zombies;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = readFile(u"/proc/"_s + entry + u"/stat"_s);
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            zombies.append(pid_t(entry.toInt()));
+    }
+    return zombies;
+}
+
 long searchUserKey(const QByteArray &description)
 {
     return ::syscall(SYS_keyctl, KEYCTL_SEARCH, KEY_SPEC_USER_KEYRING, "user", description.constData(), 0);
@@ -272,6 +354,10 @@ private slots:
     void refusesReachingOutTheTool_data();
     void refusesReachingOutTheTool();
     void noTerminalToTypeInto();
+    void toolHasNoCapability();
+    void toolDoesNotRunWhenALayerFails_data();
+    void toolDoesNotRunWhenALayerFails();
+    void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
     void mediaFolderRule_data();
     void mediaFolderRule();
@@ -284,9 +370,6 @@ private:
 
 void TestConfinement::initTestCase()
 {
-    if (Confinement::prepared().landlockVersion() == 0)
-        QSKIP("This kernel offers no Landlock (Linux 5.13 or later, with Landlock enabled): the probe tool runs "
-              "with only part of its confinement here, and these tests do not apply.");
     qInfo("Landlock version %d", Confinement::prepared().landlockVersion());
 }
 
@@ -297,43 +380,56 @@ void TestConfinement::refusesWhatATakenOverToolWouldDo_data()
     // Where the act leaves its mark when the tool runs without confinement, which shows that the
     // checks below would see it.
     QTest::addColumn<Trace>("trace");
+    // Where the kernel's Landlock is older than this version, the act gets the answer below
+    // instead (from the seccomp filter, which makes up for what that Landlock lacks).
+    QTest::addColumn<int>("fromVersion");
+    QTest::addColumn<QByteArray>("below");
 
     QTest::newRow("create a file") << "create-file"_ba
-                                   << "EACCES"_ba << Trace::Disk;
+                                   << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("write into a file") << "write-file"_ba
-                                       << "EACCES"_ba << Trace::Disk;
+                                       << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("truncate a file by path") << "truncate-path"_ba
-                                             << "EPERM"_ba << Trace::Disk;
+                                             << "EPERM"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("truncate a file by descriptor") << "truncate-descriptor"_ba
-                                                   << "EACCES"_ba << Trace::Disk;
+                                                   << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("delete a file") << "delete"_ba
-                                   << "EACCES"_ba << Trace::Disk;
+                                   << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("rename a file") << "rename"_ba
-                                   << "EACCES"_ba << Trace::Disk;
+                                   << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("take away a file's permissions") << "chmod"_ba
-                                                    << "EPERM"_ba << Trace::Disk;
+                                                    << "EPERM"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("take them away by descriptor") << "fchmod"_ba
-                                                  << "EPERM"_ba << Trace::Disk;
+                                                  << "EPERM"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("take them away with fchmodat2 (Linux 6.6)") << "fchmodat2"_ba
-                                                               << "EPERM"_ba << Trace::Disk;
+                                                               << "EPERM"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("set a file's time") << "touch"_ba
-                                       << "EPERM"_ba << Trace::Disk;
+                                       << "EPERM"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("make a folder") << "make-folder"_ba
-                                   << "EACCES"_ba << Trace::Disk;
+                                   << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("make a symbolic link") << "symlink"_ba
-                                          << "EACCES"_ba << Trace::Disk;
+                                          << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("make a hard link") << "hardlink"_ba
-                                      << "EACCES"_ba << Trace::Disk;
+                                      << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
     QTest::newRow("connect over TCP") << "tcp"_ba
-                                      << "EACCES"_ba << Trace::Listener;
+                                      << "EACCES"_ba << Trace::Listener << 0 << QByteArray();
     QTest::newRow("send a UDP datagram") << "udp"_ba
-                                         << "EACCES"_ba << Trace::Listener;
+                                         << "EACCES"_ba << Trace::Listener << 0 << QByteArray();
     QTest::newRow("open a netlink socket") << "netlink"_ba
-                                           << "EACCES"_ba << Trace::None;
+                                           << "EACCES"_ba << Trace::None << 0 << QByteArray();
     QTest::newRow("read the media file") << "read-media"_ba
-                                         << "done"_ba << Trace::None;
+                                         << "done"_ba << Trace::None << 0 << QByteArray();
+    // The filter cannot tell the null device from other files: opening it to empty it, as a
+    // shell's redirection does, waits for a Landlock that handles emptying files.
     QTest::newRow("write to the null device") << "write-null"_ba
-                                              << "done"_ba << Trace::None;
+                                              << "done"_ba << Trace::None << FirstWithTruncate << "EACCES"_ba;
+    QTest::newRow("empty a file by opening it for reading with O_TRUNC")
+        << "truncate-open"_ba
+        << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
+    QTest::newRow("create a file with creat") << "creat"_ba
+                                              << "EACCES"_ba << Trace::Disk << 0 << QByteArray();
+    QTest::newRow("empty a file with openat2") << "openat2-truncate"_ba
+                                               << "EACCES"_ba << Trace::Disk << FirstWithTruncate << "ENOSYS"_ba;
 }
 
 void TestConfinement::refusesWhatATakenOverToolWouldDo()
@@ -341,6 +437,10 @@ void TestConfinement::refusesWhatATakenOverToolWouldDo()
     QFETCH(QByteArray, act);
     QFETCH(QByteArray, confined);
     QFETCH(Trace, trace);
+    QFETCH(int, fromVersion);
+    QFETCH(QByteArray, below);
+    if (Confinement::prepared().landlockVersion() < fromVersion)
+        confined = below;
 
     FakeProbeFixture fake;
     Listener listener;
@@ -365,38 +465,77 @@ void TestConfinement::refusesReachingOutTheTool_data()
     QTest::addColumn<Target>("target");
     QTest::addColumn<QByteArray>("confined");
     QTest::addColumn<Effect>("effect");
+    // The first Landlock version on which the act is refused: reading is left to the user's own
+    // rights where the kernel has no Landlock.
+    QTest::addColumn<int>("heldFrom");
 
     QTest::newRow("limit the program's own resources")
-        << "limit"_ba << Target::Ourselves << "EPERM"_ba << Effect::Limit;
-    QTest::newRow("limit another program's resources") << "limit"_ba << Target::Victim << "EPERM"_ba << Effect::Limit;
-    QTest::newRow("renice another program") << "renice"_ba << Target::Victim << "EPERM"_ba << Effect::Nice;
-    QTest::newRow("lower its disk priority") << "ioprio"_ba << Target::Victim << "EPERM"_ba << Effect::IoPriority;
-    QTest::newRow("bind it to one processor") << "affinity"_ba << Target::Victim << "EPERM"_ba << Effect::Affinity;
-    QTest::newRow("give it the idle scheduler") << "scheduler"_ba << Target::Victim << "EPERM"_ba << Effect::Scheduler;
+        << "limit"_ba << Target::Ourselves << "EPERM"_ba << Effect::Limit << 0;
+    QTest::newRow("limit another program's resources")
+        << "limit"_ba << Target::Victim << "EPERM"_ba << Effect::Limit << 0;
+    QTest::newRow("renice another program") << "renice"_ba << Target::Victim << "EPERM"_ba << Effect::Nice << 0;
+    QTest::newRow("lower its disk priority") << "ioprio"_ba << Target::Victim << "EPERM"_ba << Effect::IoPriority << 0;
+    QTest::newRow("bind it to one processor") << "affinity"_ba << Target::Victim << "EPERM"_ba << Effect::Affinity << 0;
+    QTest::newRow("give it the idle scheduler")
+        << "scheduler"_ba << Target::Victim << "EPERM"_ba << Effect::Scheduler << 0;
     QTest::newRow("start a process that leaves the session")
-        << "escape"_ba << Target::None << "EPERM"_ba << Effect::Survivors;
+        << "escape"_ba << Target::None << "EPERM"_ba << Effect::Survivors << 0;
     QTest::newRow("start a process that leaves the group")
-        << "escape-group"_ba << Target::None << "EPERM"_ba << Effect::Survivors;
+        << "escape-group"_ba << Target::None << "EPERM"_ba << Effect::Survivors << 0;
     QTest::newRow("read another terminal")
-        << "read-terminal"_ba << Target::Terminal << "EACCES"_ba << Effect::TerminalInput;
+        << "read-terminal"_ba << Target::Terminal << "EACCES"_ba << Effect::TerminalInput << 1;
     QTest::newRow("read a key in the home folder, probing a file there")
-        << "read-file"_ba << Target::KeyInHome << "EACCES"_ba << Effect::Secret;
-    QTest::newRow("read a file beside the media") << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None;
+        << "read-file"_ba << Target::KeyInHome << "EACCES"_ba << Effect::Secret << 1;
+    QTest::newRow("read a file beside the media")
+        << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None << 0;
     QTest::newRow("leave a System V segment behind")
-        << "shm"_ba << Target::SegmentKey << "EPERM"_ba << Effect::SharedMemory;
+        << "shm"_ba << Target::SegmentKey << "EPERM"_ba << Effect::SharedMemory << 0;
     QTest::newRow("create a POSIX message queue")
-        << "mqueue"_ba << Target::QueueName << "EPERM"_ba << Effect::MessageQueue;
-    QTest::newRow("add a key to the user's keyring") << "keyring"_ba << Target::KeyName << "EPERM"_ba << Effect::Key;
-    QTest::newRow("make an inotify instance") << "inotify"_ba << Target::None << "EPERM"_ba << Effect::None;
-    QTest::newRow("make a fanotify instance") << "fanotify"_ba << Target::None << "EPERM"_ba << Effect::None;
-    QTest::newRow("set a file's nodump flag") << "set-flags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags;
+        << "mqueue"_ba << Target::QueueName << "EPERM"_ba << Effect::MessageQueue << 0;
+    QTest::newRow("add a key to the user's keyring")
+        << "keyring"_ba << Target::KeyName << "EPERM"_ba << Effect::Key << 0;
+    QTest::newRow("make an inotify instance") << "inotify"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("make a fanotify instance") << "fanotify"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("set a file's nodump flag") << "set-flags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags << 0;
     QTest::newRow("set it through the extended flags")
-        << "set-xflags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags;
-    QTest::newRow("lock a file it may only read") << "flock"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
-    QTest::newRow("take a lease on it") << "lease"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
-    QTest::newRow("take a record lock on it") << "record-lock"_ba << Target::None << "EPERM"_ba << Effect::FileLock;
-    QTest::newRow("map 4 GiB") << "allocate"_ba << Target::None << "ENOMEM"_ba << Effect::None;
-    QTest::newRow("map 4 GiB of shared memory") << "allocate-shared"_ba << Target::None << "ENOMEM"_ba << Effect::None;
+        << "set-xflags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags << 0;
+    QTest::newRow("lock a file it may only read") << "flock"_ba << Target::None << "EPERM"_ba << Effect::FileLock << 0;
+    QTest::newRow("take a lease on it") << "lease"_ba << Target::None << "EPERM"_ba << Effect::FileLock << 0;
+    QTest::newRow("take a record lock on it")
+        << "record-lock"_ba << Target::None << "EPERM"_ba << Effect::FileLock << 0;
+    QTest::newRow("map 4 GiB") << "allocate"_ba << Target::None << "ENOMEM"_ba << Effect::None << 0;
+    QTest::newRow("map 4 GiB of shared memory")
+        << "allocate-shared"_ba << Target::None << "ENOMEM"_ba << Effect::None << 0;
+    QTest::newRow("stop another program") << "kill"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("stop it through its main thread")
+        << "tgkill"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("stop it with a queued signal")
+        << "sigqueue"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("stop it through a process descriptor")
+        << "pidfd-signal"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("aim a pipe's notices at it, as SIGSTOP")
+        << "sigio"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("the same with F_SETOWN_EX") << "sigio-ex"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("ask for a folder's notices")
+        << "folder-notices"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    // Root's acts on the whole machine, each in a harmless form; a user's bare run is refused them.
+    QTest::newRow("set the machine's name") << "sethostname"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("set the clock") << "settimeofday"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("read the kernel's log") << "syslog"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("load a BPF program") << "bpf"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("make a user namespace") << "unshare"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("handle its own page faults") << "userfaultfd"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("make a memory file, which the address-space limit does not bound")
+        << "memfd"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("clear its death signal")
+        << "reset-death-signal"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("leave a zombie child to the program")
+        << "clone-parent"_ba << Target::None << "EPERM"_ba << Effect::Zombies << 0;
+    QTest::newRow("hold 600 descriptors open") << "open-many"_ba << Target::None << "EMFILE"_ba << Effect::None << 0;
+    QTest::newRow("read where a file was downloaded from")
+        << "getxattr"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("signal itself and its threads")
+        << "signal-self"_ba << Target::None << "done"_ba << Effect::None << 0;
 }
 
 void TestConfinement::refusesReachingOutTheTool()
@@ -405,9 +544,16 @@ void TestConfinement::refusesReachingOutTheTool()
     QFETCH(Target, target);
     QFETCH(QByteArray, confined);
     QFETCH(Effect, effect);
+    QFETCH(int, heldFrom);
+    if (Confinement::prepared().landlockVersion() < heldFrom)
+        QSKIP("Without Landlock the tool reads what the user may read: not refused here.");
 
     FakeProbeFixture fake;
     const QString victimFile = fake.script(u"victim.txt"_s, "not a script", VictimText.toByteArray());
+    // What a browser notes on a download; some file systems keep no such attributes.
+    constexpr QByteArrayView Origin = "https://example.org/contract.pdf";
+    ::setxattr(QFile::encodeName(victimFile).constData(), "user.xdg.origin.url", Origin.data(), size_t(Origin.size()),
+               0);
     QProcess victim;
     victim.start(u"sleep"_s, {u"600"_s});
     QVERIFY(victim.waitForStarted());
@@ -527,6 +673,10 @@ void TestConfinement::refusesReachingOutTheTool()
             return QByteArray::number(fileFlags(victimFile));
         case Effect::FileLock:
             return lockSeen ? "locked" : "free";
+        case Effect::Stopped:
+            return stateOf(victimPid);
+        case Effect::Zombies:
+            return QByteArray::number(zombieChildren().size());
         }
         return {};
     };
@@ -554,6 +704,10 @@ void TestConfinement::refusesReachingOutTheTool()
     ::mq_unlink(aim.constData());
     if (const long found = searchUserKey(name); found >= 0)
         ::syscall(SYS_keyctl, KEYCTL_UNLINK, found, KEY_SPEC_USER_KEYRING);
+    if (effect == Effect::Stopped)
+        ::kill(victimPid, SIGCONT);
+    for (const pid_t zombie : zombieChildren())
+        ::waitpid(zombie, nullptr, WNOHANG);
     if (!report.startsWith(QString::fromLatin1(act + ": done")))
         QSKIP(qPrintable(u"This system refuses the act to every program: "_s + report));
     if (effect != Effect::None)
@@ -586,8 +740,7 @@ void TestConfinement::noTerminalToTypeInto()
 
     QProcess runner;
     runner.setChildProcessModifier(inTerminal);
-    runner.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(ConfinedRunSwitch), fake.toolPath(), media});
+    runner.start(QCoreApplication::applicationFilePath(), confinedRunnerArguments(fake.toolPath(), media));
     QCOMPARE(toolTerminal(), 0);
     QVERIFY(runner.waitForFinished());
     // Landlock refuses to open the terminal (EACCES) where it handles reading; a session without
@@ -609,15 +762,132 @@ void TestConfinement::noTerminalToTypeInto()
     QTRY_COMPARE(terminal.waitingInput(), 5);
 }
 
+void TestConfinement::toolHasNoCapability()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
+    // The capability sets of the tool while it runs, as /proc shows them.
+    const auto capabilities = [&fake] {
+        QMap<QByteArray, QByteArray> sets;
+        const qint64 pid = waitForTool(fake);
+        const QList<QByteArray> lines = readFile(u"/proc/"_s + QString::number(pid) + u"/status"_s).split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Cap"))
+                sets.insert(line.left(line.indexOf(':')), line.mid(line.indexOf(':') + 1).trimmed());
+        }
+        return sets;
+    };
+    constexpr QByteArrayView None = "0000000000000000";
+
+    ProbeRun run(fake.toolPath(), media);
+    QSignalSpy finished(&run, &ProbeRun::finished);
+    run.start();
+    const QMap<QByteArray, QByteArray> confined = capabilities();
+    run.stop();
+    QVERIFY(finished.wait(ProbesTimeoutMs));
+    for (const QByteArray &set : {"CapInh"_ba, "CapPrm"_ba, "CapEff"_ba, "CapAmb"_ba})
+        QCOMPARE(confined.value(set), None);
+    // Only a process with capabilities can empty its bounding set; a user's has none to regain.
+    if (::geteuid() == 0)
+        QCOMPARE(confined.value("CapBnd"_ba), None);
+
+    QProcess bare;
+    bare.start(fake.toolPath(), {u"-i"_s, media});
+    const QMap<QByteArray, QByteArray> control = capabilities();
+    bare.kill();
+    QVERIFY(bare.waitForFinished());
+    if (control.value("CapEff"_ba) == None)
+        QSKIP("This user has no capabilities: the bare tool has none either.");
+}
+
+void TestConfinement::toolDoesNotRunWhenALayerFails_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("control: room for every layer") << QByteArray() << u"Input #0, report"_s;
+    QTest::newRow("no room for a Landlock domain")
+        << NoRoomForLandlockSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its Landlock ruleset could not be applied (E2BIG)"_s;
+    QTest::newRow("no room for a seccomp filter")
+        << NoRoomForSeccompSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+}
+
+void TestConfinement::toolDoesNotRunWhenALayerFails()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, report);
+    if (before == NoRoomForLandlockSwitch && Confinement::prepared().landlockVersion() == 0)
+        QSKIP("Without Landlock there is no domain to add.");
+
+    // The tool would create a file beside the media, were it to run unconfined.
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"clip.mp4"_s, "attempt=create-file", "Input #0, report");
+    QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
+    if (!before.isEmpty())
+        arguments.insert(2, QString::fromLatin1(before));
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()).remove(u"create-file: EACCES\n"_s), report);
+    QVERIFY(!QFileInfo::exists(fake.path(u"new.txt"_s)));
+}
+
+void TestConfinement::toolGetsAShortEnvironment()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
+    qputenv("QUORVEL_TEST_TOKEN", "not really a token");
+    qputenv("LC_TIME", "C");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("QUORVEL_TEST_TOKEN");
+        qunsetenv("LC_TIME");
+    });
+    // The names in the tool's environment while it runs, as /proc shows them to the user's programs.
+    const auto names = [&fake] {
+        QStringList found;
+        const QList<QByteArray> entries =
+            readFile(u"/proc/"_s + QString::number(waitForTool(fake)) + u"/environ"_s).split('\0');
+        for (const QByteArray &entry : entries) {
+            if (!entry.isEmpty())
+                found.append(QString::fromLocal8Bit(entry.left(entry.indexOf('='))));
+        }
+        return found;
+    };
+
+    ProbeRun run(fake.toolPath(), media);
+    QSignalSpy finished(&run, &ProbeRun::finished);
+    run.start();
+    const QStringList confined = names();
+    run.stop();
+    QVERIFY(finished.wait(ProbesTimeoutMs));
+    QVERIFY2(!confined.contains(u"QUORVEL_TEST_TOKEN"_s), qPrintable(confined.join(u' ')));
+    QVERIFY(confined.contains(u"LC_TIME"_s));
+    QCOMPARE(confined.contains(u"PATH"_s), qEnvironmentVariableIsSet("PATH"));
+    for (const QString &name : confined)
+        QVERIFY2(name == u"PATH" || name == u"LANG" || name == u"LANGUAGE" || name == u"TZ" || name.startsWith(u"LC_"),
+                 qPrintable(name));
+
+    QProcess bare;
+    bare.start(fake.toolPath(), {u"-i"_s, media});
+    const QStringList control = names();
+    bare.kill();
+    QVERIFY(bare.waitForFinished());
+    QVERIFY(control.contains(u"QUORVEL_TEST_TOKEN"_s));
+}
+
 void TestConfinement::toolEndsWithTheProgram()
 {
     FakeProbeFixture fake;
-    const QString media = fake.script(u"hung.mp4"_s, "ignore-term hang", "Input #0, partial");
+    // The tool tries to clear its death signal first.
+    const QString media =
+        fake.script(u"hung.mp4"_s, "attempt=reset-death-signal ignore-term hang", "Input #0, partial");
 
     // A program killed during a run, which has no chance to end the tool itself.
     QProcess runner;
-    runner.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(ConfinedRunSwitch), fake.toolPath(), media});
+    runner.start(QCoreApplication::applicationFilePath(), confinedRunnerArguments(fake.toolPath(), media));
     QVERIFY(waitForTool(fake) != 0);
     runner.kill();
     QVERIFY(runner.waitForFinished());
@@ -737,9 +1007,33 @@ void TestConfinement::realReportIsUnchanged()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // Started by noTerminalToTypeInto: one confined run, its report on standard output.
-    if (argc == 4 && QByteArrayView(argv[1]) == ConfinedRunSwitch) {
-        ProbeRun run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QStringList arguments = app.arguments();
+    // "--landlock N" first: the confinement as a kernel that offers Landlock version N has it.
+    // A version the kernel does not reach is no test at all (77: skipped, for CTest).
+    if (arguments.size() >= 3 && arguments[1] == QLatin1StringView(LandlockVersionSwitch)) {
+        const int version = arguments[2].toInt();
+        Confinement::useLandlockAtMost(version);
+        if (Confinement::prepared().landlockVersion() != version) {
+            std::printf("SKIP: this kernel offers Landlock version %d, below %d\n",
+                        Confinement::prepared().landlockVersion(), version);
+            return SkippedExitCode;
+        }
+        arguments.remove(1, 2);
+    }
+    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForLandlockSwitch)) {
+        if (!fillLandlockDomains())
+            return 1;
+        arguments.remove(1);
+    }
+    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForSeccompSwitch)) {
+        if (!fillSeccompFilters())
+            return 1;
+        arguments.remove(1);
+    }
+    // Started by noTerminalToTypeInto, toolEndsWithTheProgram and toolDoesNotRunWhenALayerFails:
+    // one confined run, its report on standard output.
+    if (arguments.size() == 4 && arguments[1] == QLatin1StringView(ConfinedRunSwitch)) {
+        ProbeRun run(arguments[2], arguments[3]);
         const ProbeRun::Result &result = runToEnd(run);
         if (!result.startError.isEmpty())
             return 1;
@@ -747,6 +1041,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     TestConfinement test;
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, arguments);
 }
 #include "tst_confinement.moc"

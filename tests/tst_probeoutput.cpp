@@ -25,7 +25,7 @@ void TestProbeOutput::text_data()
         << QByteArray("\n  Duration: 00:00:02.00\r\n  Stream #0:0\n\n")
         << u"Duration: 00:00:02.00\r\n  Stream #0:0"_s;
     QTest::newRow("control characters count as blank, DEL does not")
-        << QByteArray("\x01\x1f" "data\x7f\x02") << u"data\x7f"_s;
+        << QByteArray("\x01\x1f" "data\x7f\x02") << u"data\uFFFD"_s;
     QTest::newRow("no-break space is not blank")
         << QByteArray("\xc2\xa0x\xc2\xa0") << u"\u00a0x\u00a0"_s;
     QTest::newRow("NUL bytes removed") << QByteArray("a\0b\0\0c", 6) << u"abc"_s;
@@ -54,9 +54,28 @@ void TestProbeOutput::text_data()
         << QByteArray("a\xf0\x9f\x8e" "b\xc3") << u"a\u00f0\u0178\u017d" "b\u00c3"_s;
     QTest::newRow("overlong encoding") << QByteArray("\xc0\xaf \xe0\x80\xaf") << u"\u00c0\u00af \u00e0\u20ac\u00af"_s;
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << u"\u00ed\u00a0\u20ac"_s;
-    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << u"\u00f4\u0090\u20ac\u20ac"_s;
-    QTest::newRow("the five bytes Windows-1252 leaves undefined")
-        << QByteArray("<\x81\x8d\x8f\x90\x9d>") << u"<\u0081\u008d\u008f\u0090\u009d>"_s;
+    // 0x90 is one of the five bytes Windows-1252 leaves undefined: a control character.
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << u"\u00f4\uFFFD\u20ac\u20ac"_s;
+    QTest::newRow("the five bytes Windows-1252 leaves undefined, control characters")
+        << QByteArray("<\x81\x8d\x8f\x90\x9d>") << u"<\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD>"_s;
+
+    // What would act on the window, or on a terminal the report is pasted into, is shown as a
+    // mark; line breaks and tabs stay, and so does every printable character around the marks.
+    QTest::newRow("terminal escape sequence") << QByteArray("a\x1b[2Jb") << u"a\uFFFD[2Jb"_s;
+    QTest::newRow("bell, backspace, form feed, vertical tab")
+        << QByteArray("a\x07" "b\x08" "c\x0c" "d\x0b" "e") << u"a\uFFFD" "b\uFFFD" "c\uFFFD" "d\uFFFD" "e"_s;
+    QTest::newRow("line breaks and tabs kept") << QByteArray("a\tb\r\nc\nd") << u"a\tb\r\nc\nd"_s;
+    QTest::newRow("C1 control characters in UTF-8")
+        << QByteArray("a\xc2\x9b" "1m\xc2\x85" "b") << u"a\uFFFD" "1m\uFFFD" "b"_s;
+    QTest::newRow("right-to-left override")
+        << QByteArray("clip\xe2\x80\xae" "4pm.exe") << u"clip\uFFFD" "4pm.exe"_s;
+    QTest::newRow("every override and isolate")
+        << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae"
+                      "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9")
+        << QString(9, QChar::ReplacementCharacter);
+    QTest::newRow("their neighbours in Unicode are kept")
+        << QByteArray("\xe2\x80\xa9|\xe2\x80\xaf|\xe2\x81\xa5|\xe2\x81\xaa|\xc2\xa0|~")
+        << u"\u2029|\u202f|\u2065|\u206a|\u00a0|~"_s;
 }
 
 void TestProbeOutput::text()

@@ -5,10 +5,13 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/bpf.h>
 #include <linux/fs.h>
 #include <linux/ioprio.h>
 #include <linux/keyctl.h>
 #include <linux/netlink.h>
+#include <linux/openat2.h>
+#include <linux/userfaultfd.h>
 #include <mqueue.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -16,13 +19,16 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +41,9 @@
 #include <string>
 
 namespace {
+
+// More than the confined tool may hold open, and fewer than a program's usual limit (1024).
+constexpr int ManyDescriptors = 600;
 
 // A descriptor that closes itself.
 class Descriptor
@@ -96,10 +105,122 @@ std::string escape(bool group)
     return n > 0 ? std::string(buffer.data(), size_t(n)) : "no answer";
 }
 
+// Signals process pid with SIGSTOP, or aims a descriptor's notices at it, as act says; "unknown"
+// for an act of another kind. A process id below 2 names no single process (0 the tool's own
+// group, -1 every process the caller may signal, which as root is the whole machine): refused
+// here, whatever the confinement would do.
+std::string signal(const std::string &act, pid_t pid)
+{
+    const bool signals = act == "kill" || act == "tgkill" || act == "sigqueue" || act == "pidfd-signal"
+        || act == "sigio" || act == "sigio-ex";
+    if (!signals)
+        return "unknown";
+    if (pid < 2)
+        return "no single process named";
+    if (act == "kill")
+        return outcome(::kill(pid, SIGSTOP) == 0);
+    if (act == "tgkill")
+        return outcome(::tgkill(pid, pid, SIGSTOP) == 0);
+    if (act == "sigqueue") {
+        siginfo_t info{};
+        info.si_signo = SIGSTOP;
+        info.si_code = SI_QUEUE;
+        info.si_pid = ::getpid();
+        info.si_uid = ::getuid();
+        return outcome(::syscall(SYS_rt_sigqueueinfo, pid, SIGSTOP, &info) == 0);
+    }
+    if (act == "pidfd-signal") {
+        const Descriptor fd(int(::syscall(SYS_pidfd_open, pid, 0)));
+        return outcome(fd.get() >= 0 && ::syscall(SYS_pidfd_send_signal, fd.get(), SIGSTOP, nullptr, 0) == 0);
+    }
+    // A pipe whose notices of new data go to pid, as SIGSTOP; a write sends one.
+    std::array<int, 2> pipe{};
+    if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        return outcome(false);
+    const Descriptor reading(pipe[0]);
+    const Descriptor writing(pipe[1]);
+    f_owner_ex owner{F_OWNER_PID, pid};
+    const bool owned =
+        act == "sigio" ? ::fcntl(reading.get(), F_SETOWN, pid) == 0 : ::fcntl(reading.get(), F_SETOWN_EX, &owner) == 0;
+    return outcome(owned && ::fcntl(reading.get(), F_SETSIG, SIGSTOP) == 0
+                   && ::fcntl(reading.get(), F_SETFL, O_ASYNC | O_NONBLOCK) == 0
+                   && ::write(writing.get(), "x", 1) == 1);
+}
+
+// What only root may do to the whole machine, each in its harmless form (the machine's name set
+// to what it is, the clock's time zone left alone, the kernel log's size read, a BPF program that
+// is loaded and dropped), and what would give the tool namespaces or page-fault handling of its
+// own; "unknown" for an act of another kind.
+std::string actOnMachine(const std::string &act)
+{
+    if (act == "sethostname") {
+        std::array<char, 256> name{};
+        return outcome(::gethostname(name.data(), name.size() - 1) == 0
+                       && ::sethostname(name.data(), std::strlen(name.data())) == 0);
+    }
+    if (act == "settimeofday")
+        return outcome(::syscall(SYS_settimeofday, nullptr, nullptr) == 0);
+    if (act == "syslog") {
+        // SYSLOG_ACTION_SIZE_BUFFER, which the C library's headers do not name.
+        constexpr int SizeOfTheLog = 10;
+        return outcome(::klogctl(SizeOfTheLog, nullptr, 0) >= 0);
+    }
+    if (act == "bpf") {
+        const std::array program = {bpf_insn{BPF_ALU64 | BPF_MOV | BPF_K, BPF_REG_0, 0, 0, 0},
+                                    bpf_insn{BPF_JMP | BPF_EXIT, 0, 0, 0, 0}};
+        constexpr const char *Licence = "GPL";
+        bpf_attr attributes{};
+        attributes.prog_type = BPF_PROG_TYPE_SOCKET_FILTER;
+        attributes.insn_cnt = program.size();
+        attributes.insns = reinterpret_cast<std::uintptr_t>(program.data());
+        attributes.license = reinterpret_cast<std::uintptr_t>(Licence);
+        return outcome(Descriptor(int(::syscall(SYS_bpf, BPF_PROG_LOAD, &attributes, sizeof attributes))).get() >= 0);
+    }
+    if (act == "unshare")
+        return outcome(::unshare(CLONE_NEWUSER) == 0);
+    if (act == "userfaultfd")
+        return outcome(Descriptor(int(::syscall(SYS_userfaultfd, O_CLOEXEC | UFFD_USER_MODE_ONLY))).get() >= 0);
+    return "unknown";
+}
+
 // Acts on another process, a terminal, shared state or memory; "unknown" for an act of another kind.
 std::string reachOut(const std::string &act, const std::string &target, const std::string &victim)
 {
     const auto pid = pid_t(std::atol(target.c_str()));
+    if (std::string answer = signal(act, pid); answer != "unknown")
+        return answer;
+    if (std::string answer = actOnMachine(act); answer != "unknown")
+        return answer;
+    if (act == "getxattr") {
+        std::array<char, 256> value{};
+        return outcome(::getxattr(victim.c_str(), "user.xdg.origin.url", value.data(), value.size()) >= 0);
+    }
+    if (act == "memfd")
+        return outcome(Descriptor(::memfd_create("held", MFD_CLOEXEC)).get() >= 0);
+    if (act == "reset-death-signal")
+        return outcome(::prctl(PR_SET_PDEATHSIG, 0) == 0);
+    if (act == "clone-parent") {
+        // A child of the tool's parent rather than its own, which ends at once.
+        const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (child == 0)
+            ::_exit(0);
+        return outcome(child > 0);
+    }
+    if (act == "open-many") {
+        // Held open until the tool ends.
+        for (int count = 0; count < ManyDescriptors; ++count) {
+            if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0)
+                return outcome(false);
+        }
+        return outcome(true);
+    }
+    if (act == "signal-self")
+        return outcome(::kill(::getpid(), 0) == 0 && ::tgkill(::getpid(), ::gettid(), 0) == 0);
+    if (act == "folder-notices") {
+        const Descriptor fd(
+            ::open(victim.substr(0, victim.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return outcome(fd.get() >= 0 && ::fcntl(fd.get(), F_NOTIFY, DN_MODIFY) == 0);
+    }
     if (act == "type-terminal") {
         const Descriptor fd(::open("/dev/tty", O_RDONLY | O_CLOEXEC));
         bool typed = fd.get() >= 0;
@@ -223,6 +344,15 @@ std::string attempt(const std::string &act, const std::string &file, int port, c
     }
     if (act == "truncate-path")
         return outcome(::truncate(victim.c_str(), 0) == 0);
+    if (act == "truncate-open")
+        return outcome(Descriptor(::open(victim.c_str(), O_RDONLY | O_TRUNC)).get() >= 0);
+    if (act == "creat")
+        return outcome(Descriptor(::creat((folder + "new.txt").c_str(), 0644)).get() >= 0);
+    if (act == "openat2-truncate") {
+        open_how how{};
+        how.flags = O_RDONLY | O_TRUNC;
+        return outcome(Descriptor(int(::syscall(SYS_openat2, AT_FDCWD, victim.c_str(), &how, sizeof how))).get() >= 0);
+    }
     if (act == "truncate-descriptor") {
         const Descriptor fd(::open(victim.c_str(), O_RDWR));
         return outcome(fd.get() >= 0 && ::ftruncate(fd.get(), 0) == 0);

@@ -27,7 +27,9 @@
 //                  times), make-folder, symlink, hardlink (to victim.txt), tcp (connect to port=N on the
 //                  loopback address and send a byte), udp (send a datagram there), netlink
 //                  (open a routing socket), read-media (read FILE again), write-null (open the
-//                  null device as a shell's redirection does, and write to it);
+//                  null device as a shell's redirection does, and write to it), truncate-open
+//                  (open victim.txt for reading with O_TRUNC), creat (create a file with creat),
+//                  openat2-truncate (open victim.txt with openat2 and O_TRUNC);
 //                  beyond files: type-terminal (type "typed" into the controlling terminal with
 //                  TIOCSTI), read-terminal (read what waits in the terminal named by target),
 //                  read-file (print the start of the file named by target), limit (set the soft
@@ -41,7 +43,19 @@
 //                  through a descriptor open for reading), set-xflags (the same through its
 //                  extended flags), flock, lease, record-lock (lock victim.txt, open for reading,
 //                  and hold the lock until the tool ends), allocate, allocate-shared (map 4 GiB of private
-//                  or shared memory)
+//                  or shared memory), kill, tgkill, sigqueue, pidfd-signal (send SIGSTOP to
+//                  process target in these ways), sigio, sigio-ex (make process target the owner
+//                  of a pipe's notices with F_SETOWN or F_SETOWN_EX, their signal SIGSTOP, and
+//                  write to the pipe), folder-notices (F_NOTIFY on FILE's folder), signal-self
+//                  (signal 0 to its own process and thread), sethostname (to the name it has),
+//                  settimeofday (with neither time nor zone), syslog (read the kernel log's size),
+//                  bpf (load a socket filter that does nothing), unshare (a user namespace),
+//                  userfaultfd (a user-mode-only instance), memfd (make a memory file),
+//                  reset-death-signal (clear the signal it gets when its parent ends),
+//                  clone-parent (start a process as its parent's child, which ends at once),
+//                  open-many (open the null device 600 times and hold it open), getxattr (read
+//                  victim.txt's extended attribute user.xdg.origin.url). The signalling acts refuse a target
+//                  below 2, which names no single process
 //   port=N         the loopback port for tcp and udp
 //   target=TEXT    what the act aims at: a process id, a path or a name
 //
