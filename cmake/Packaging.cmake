@@ -48,16 +48,25 @@ else()
     # The tool is staged with the program and moved to where the program looks for it. CPack reads
     # these texts twice: each backslash of the script is written four times. A tool that cannot be
     # copied (a run of the old version may hold it) ends the installation with a message, rather
-    # than leaving the program without its tool.
+    # than leaving the program without its tool or with the old one. The copy's error flag is not
+    # enough: under Wine a copy over a running tool leaves the old one and reports no error. So the
+    # version of the tool in place must be the staged one's.
     string(REPLACE "/" "\\\\" staged_tool_dir "${QUORVEL_TOOL_INSTALL_DIR}")
     string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
         "CreateDirectory '$WINDIR\\\\quorvel'\n"
         "ClearErrors\n"
         "CopyFiles /SILENT '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe' '$WINDIR\\\\quorvel'\n"
-        "IfErrors 0 +3\n"
+        "IfErrors quorvel_tool_not_copied\n"
+        "StrCpy $R2 ''\n"
+        "StrCpy $R3 ''\n"
+        "GetDLLVersion '$INSTDIR\\\\${staged_tool_dir}\\\\clientinfo.exe' $R0 $R1\n"
+        "GetDLLVersion '$WINDIR\\\\quorvel\\\\clientinfo.exe' $R2 $R3\n"
+        "StrCmp '$R0.$R1' '$R2.$R3' quorvel_tool_copied\n"
+        "quorvel_tool_not_copied:\n"
         "MessageBox MB_OK|MB_ICONSTOP 'The probe tool could not be copied to $WINDIR\\\\quorvel. "
         "Close Quorvel, then run the installer again.' /SD IDOK\n"
         "Abort\n"
+        "quorvel_tool_copied:\n"
         "Delete '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe'\n"
         "RMDir '$INSTDIR\\\\${staged_tool_dir}'\n"
         "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n")

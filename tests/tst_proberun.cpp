@@ -2,6 +2,7 @@
 #include "probewait.h"
 #include "proberun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ class TestProbeRun : public QObject
 private slots:
     void collectsEverything_data();
     void collectsEverything();
+    void pathThatNamesNoFileReachesTheTool_data();
+    void pathThatNamesNoFileReachesTheTool();
     void endsWithTheTool();
     void stopsAtTheOutputLimit();
     void toolThatCannotStart_data();
@@ -80,6 +83,35 @@ void TestProbeRun::collectsEverything()
 #else
     QCOMPARE(result.crashCode, crashed ? SIGSEGV : 0);
 #endif
+}
+
+void TestProbeRun::pathThatNamesNoFileReachesTheTool_data()
+{
+    QTest::addColumn<QString>("name");
+
+    // Separators at the end, which no file's name has, are where a command line's quoting on
+    // Windows goes wrong: backslashes before a closing quote escape it unless they are doubled.
+    QTest::newRow("trailing separator") << u"folder/"_s;
+    QTest::newRow("trailing separator after a space") << u"a folder/"_s;
+    QTest::newRow("two trailing separators after a space") << u"a folder//"_s;
+    QTest::newRow("separator before a space") << u"a/ b.mp4"_s;
+    QTest::newRow("spaces and non-ASCII letters") << u"Caf\u00e9  Ol\u00e9 \u65e5\u672c \U0001F3AC/"_s;
+}
+
+// The tool is handed the path as given, and answers it as FFmpeg does a file it cannot open: with
+// the path, and its ordinary exit status, no crash.
+void TestProbeRun::pathThatNamesNoFileReachesTheTool()
+{
+    QFETCH(QString, name);
+
+    FakeProbeFixture fake;
+    const QString path = QDir::toNativeSeparators(fake.path(name));
+    ProbeRun run(fake.toolPath(), path);
+    const ProbeRun::Result &result = runToEnd(run);
+
+    QCOMPARE(result.output.text(), QString(path + u": No such file or directory"));
+    QVERIFY(result.startError.isEmpty());
+    QVERIFY(!result.crashed);
 }
 
 void TestProbeRun::endsWithTheTool()

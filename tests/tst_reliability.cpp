@@ -212,13 +212,16 @@ void TestReliability::pathReachesTheToolUnchanged()
     QVERIFY(probed(window, path));
 
     // Byte for byte, as the tool prints them, no normalisation on the way: the file system's own
-    // bytes; on Windows, where programs get their arguments in UTF-16, the native path in UTF-8.
+    // bytes; on Windows, where programs get their arguments in UTF-16, the native path in UTF-8,
+    // after the wrapper's own first argument.
 #ifdef Q_OS_WIN
     const QByteArray bytes = QDir::toNativeSeparators(path).toUtf8();
+    const QByteArray wrapperArguments = "-hide_banner"_ba.toHex() + ' ';
 #else
     const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray wrapperArguments;
 #endif
-    const QByteArray arguments = "arguments: " + "-i"_ba.toHex() + ' ' + bytes.toHex();
+    const QByteArray arguments = "arguments: " + wrapperArguments + "-i"_ba.toHex() + ' ' + bytes.toHex();
     QCOMPARE(window.collectedText(), QString::fromLatin1(arguments + "\nInput #0, ok"));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, u" ok"_s));
     QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -242,14 +245,19 @@ void TestReliability::toolInheritsNothingOfOurs()
     const QString clip = fake.script(
         u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "Input #0, x");
 
+    const auto startedPlainly = [&clip](const QString &program) {
+        QProcess plain;
+        plain.setProcessChannelMode(QProcess::MergedChannels);
+        plain.setStandardInputFile(QProcess::nullDevice());
+        plain.start(program, {u"-i"_s, clip});
+        return plain.waitForFinished(int(PromptMs)) ? QString::fromUtf8(plain.readAll()) : u"(no end)"_s;
+    };
     // The control: a plain start hands it down.
-    QProcess plain;
-    plain.setProcessChannelMode(QProcess::MergedChannels);
-    plain.setStandardInputFile(QProcess::nullDevice());
-    plain.start(fake.toolPath(), {u"-i"_s, clip});
-    QVERIFY(plain.waitForFinished(int(PromptMs)));
-    const QString handed = QString::fromUtf8(plain.readAll());
+    const QString handed = startedPlainly(fake.fakeToolPath());
     QVERIFY2(handed.contains(u"ours.txt"_s, Qt::CaseInsensitive), qPrintable(handed));
+    // The wrapper, started plainly, gets it too and does not hand it on.
+    const QString wrapped = startedPlainly(fake.toolPath());
+    QVERIFY2(wrapped.startsWith(u"stdin: 0\nhandle:\njob: no\n"_s), qPrintable(wrapped));
 
     QVERIFY(probed(window, clip));
 

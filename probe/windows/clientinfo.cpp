@@ -13,6 +13,10 @@
 
 namespace {
 
+// Wine on a busy machine now and then fails to create a process with an internal error (about one
+// start in 2,000). FFmpeg's start is made again, a few times at most, as Quorvel makes this tool's.
+constexpr int InternalErrorRestarts = 3;
+
 // The command line after the program's name, as Windows splits it: a quoted name ends at the next
 // quote, an unquoted one at the first space or tab.
 const wchar_t *argumentsOf(const wchar_t *commandLine)
@@ -93,11 +97,17 @@ int wmain()
                                      nullptr, nullptr))
         startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
-    // Without the list FFmpeg inherits nothing at all rather than all we have.
-    const BOOL started = CreateProcessW(
-        ffmpeg.c_str(), commandLine.data(), nullptr, nullptr, startup.lpAttributeList != nullptr,
-        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &process);
-    const DWORD startError = started ? 0 : GetLastError();
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    for (int restarts = InternalErrorRestarts; !started && restarts >= 0; --restarts) {
+        // Without the list FFmpeg inherits nothing at all rather than all we have.
+        started = CreateProcessW(ffmpeg.c_str(), commandLine.data(), nullptr, nullptr,
+                                 startup.lpAttributeList != nullptr, CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, nullptr, &startup.StartupInfo, &process);
+        startError = started ? 0 : GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR)
+            break;
+    }
     if (listMade)
         DeleteProcThreadAttributeList(list);
     if (!started) {

@@ -2,6 +2,10 @@
 # End-to-end test of Quorvel for Windows as a person gets it: the installer, run under Wine with a
 # fresh Wine prefix on a virtual X display with a window manager (openbox), then the installed
 # program driven with the keyboard and the pointer:
+#   0. an upgrade: the older installer (this tree built with a lower version number) installs
+#      silently; this installer, run while a tool of the older version hangs, fails and leaves a
+#      tool in place; run again once that tool has ended, it replaces the program and the tool, and
+#      Apps (the uninstall part of the registry) has one entry for Quorvel, of this version;
 #   1. the installer installs silently (/S): the program with its DLLs and plugins under Program
 #      Files, the probe tool in the Windows folder, a Start menu entry; beside the program's licence
 #      the licence texts of FFmpeg, Qt and the MinGW-w64 runtime, and THIRD-PARTY.txt, which names
@@ -17,14 +21,17 @@
 #      nobody writes to): closing the window ends the program, and no tool process is left in Wine;
 #   5. the uninstaller (/S) removes all that the installer put there.
 # With QUORVEL_SCREENSHOTS=FOLDER it saves the main window with a report and the About box there.
-# Usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource
+# Usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource PATH/TO/OLDER-INSTALLER.exe
 set -euo pipefail
-installer=${1:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource}
-dragsource=${2:?usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource}
+usage="usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource PATH/TO/OLDER-INSTALLER.exe"
+installer=${1:?$usage}
+dragsource=${2:?$usage}
+older_installer=${3:?$usage}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
 
 command -v wine >/dev/null || x11_fail "no wine (bash scripts/windows installs it)"
 [[ -f $installer ]] || x11_fail "no installer at $installer"
+[[ -f $older_installer ]] || x11_fail "no older installer at $older_installer"
 x11_test_begin "$dragsource"
 
 export WINEPREFIX=$tmp/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -49,6 +56,38 @@ wine_processes() {
 }
 # The probe tool and the FFmpeg it runs.
 tool_processes() { wine_processes 'quorvel.(clientinfo|ffmpeg)\.exe'; }
+
+# The product version in the version resource of a Windows program or DLL, such as 6.4.2.0.
+product_version() {
+  x86_64-w64-mingw32-windres -i "$1" -O rc 2>/dev/null | sed -n 's/.*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p'
+}
+
+# The entries of Apps (the uninstall part of the registry) named Quorvel: each one's version on a line.
+quorvel_entries() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    awk 'function entry() { if (name == "Quorvel") print (version == "" ? "(no version)" : version) }
+      /^HKEY_/ { entry(); name = ""; version = "" }
+      $1 == "DisplayName" && $2 == "REG_SZ" { name = $3 }
+      $1 == "DisplayVersion" && $2 == "REG_SZ" { version = $3 }
+      END { entry() }'
+}
+
+# installed_versions: one line on what is installed: the entries of Apps, the program's and the
+# tool's versions.
+installed_versions() {
+  echo "entries in Apps: $(quorvel_entries | tr '\n' ' ')quorvel.exe $(product_version "$program_dir/bin/quorvel.exe" || true)," \
+    "clientinfo.exe $(product_version "$tool_dir/clientinfo.exe" || true), ffmpeg.exe $([[ -f $tool_dir/ffmpeg.exe ]] && echo present || echo missing)"
+}
+
+# Waits up to $2 seconds for the processes of the probe tool to be gone ($1 none) or there ($1 some).
+wait_tool_processes() {
+  local end
+  x11__now; end=$((x11_now + $2 * 1000000))
+  until { [[ $1 == none ]] && [[ -z $(tool_processes) ]]; } || { [[ $1 == some ]] && [[ -n $(tool_processes) ]]; }; do
+    x11__before_deadline "$end" || return 1
+    sleep 0.2
+  done
+}
 
 # start_quorvel: starts the installed program, through Wine as Windows would start it; sets
 # quorvel_pid (the Wine process, which ends with the program's status) and win, the main window.
@@ -89,9 +128,45 @@ x11_start_openbox || x11_fail "openbox did not start"
 x11_at_exit wineserver -k
 wineboot -i >"$tmp/wineboot.log" 2>&1 || x11_fail "wineboot failed: $(tail -n 3 "$tmp/wineboot.log")"
 
-x11_step "installing silently with $(basename "$installer") /S"
+x11_step "the older version, installed silently with $(basename "$older_installer") /S"
+wine "$older_installer" /S >"$tmp/older-installer.log" 2>&1 || x11_fail "the older installer ended with status $?"
+wineserver -w
+older_version=$(product_version "$tool_dir/clientinfo.exe")
+echo "   $(installed_versions)"
+[[ -n $older_version && $(quorvel_entries) == "$older_version" ]] ||
+  x11_fail "Apps does not have one entry of the older version ${older_version:-(none in its clientinfo.exe)}"
+
+x11_step "$(basename "$installer") /S while a tool of the older version hangs"
+held_pipe=$tmp/held.mp4
+mkfifo "$held_pipe"
+exec 8<>"$held_pipe" # a writer that writes nothing: the tool's read waits (see the hung run below)
+wine 'C:\windows\quorvel\clientinfo.exe' -i "$(windows_path "$held_pipe")" >"$tmp/held-tool.log" 2>&1 &
+held_tool=$!
+wait_tool_processes some 30 || x11_fail "the older tool did not start on the named pipe"
+sleep 1
+[[ -n $(tool_processes) ]] || x11_fail "the older tool did not hang on the named pipe"
+status=0
+wine "$installer" /S >"$tmp/installer-over-running.log" 2>&1 || status=$?
+echo "   status $status; $(installed_versions); tool processes: $(tool_processes | wc -l)"
+[[ -f $tool_dir/clientinfo.exe && -f $tool_dir/ffmpeg.exe ]] || x11_fail "no tool is left in C:\windows\quorvel"
+if ((status == 0)); then
+  [[ $(product_version "$tool_dir/clientinfo.exe") != "$older_version" ]] ||
+    x11_fail "the installer reported success and left the older tool"
+fi
+# Wine programs started since hold the pipe too: the tool is ended rather than left to read its end.
+exec 8>&-
+kill -KILL $(tool_processes) 2>/dev/null || true
+wait_tool_processes none 30 || x11_fail "the older tool did not end"
+{ wait "$held_tool"; } 2>/dev/null || true
+
+x11_step "$(basename "$installer") /S once the older tool has ended"
 wine "$installer" /S >"$tmp/installer.log" 2>&1 || x11_fail "the installer ended with status $?"
 wineserver -w
+echo "   $(installed_versions)"
+new_version=$(product_version "$program_dir/bin/quorvel.exe")
+[[ -n $new_version && $new_version != "$older_version" ]] || x11_fail "quorvel.exe is still of the older version"
+[[ $(product_version "$tool_dir/clientinfo.exe") == "$new_version" ]] || x11_fail "clientinfo.exe is not of version $new_version"
+[[ $(quorvel_entries) == "$new_version" ]] || x11_fail "Apps does not have one entry of version $new_version: $(quorvel_entries | tr '\n' ' ')"
 for file in bin/quorvel.exe bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/libstdc++-6.dll \
   bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll bin/platforms/qwindows.dll \
   bin/styles/qwindowsvistastyle.dll bin/imageformats/qico.dll LICENSE.txt Uninstall.exe; do
@@ -136,8 +211,7 @@ grep -qx '  Licence:  GNU LGPL version 2.1 or later' <<<"$ffmpeg_entry" || x11_f
 # The product version in the version resource of each of Qt's DLLs and plugins, such as 6.4.2.0.
 mapfile -t qt_dlls < <(cd "$program_dir/bin" && ls Qt6*.dll platforms/*.dll styles/*.dll imageformats/*.dll)
 qt_versions=$(for dll in "${qt_dlls[@]}"; do
-  x86_64-w64-mingw32-windres -i "$program_dir/bin/$dll" -O rc 2>/dev/null |
-    sed -n 's/.*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' | grep . || echo "none in $dll"
+  product_version "$program_dir/bin/$dll" | grep . || echo "none in $dll"
 done | sort -u)
 [[ $qt_versions =~ ^[0-9]+\.[0-9]+\.[0-9]+\.0$ ]] || x11_fail "Qt's DLLs report the versions: ${qt_versions//$'\n'/ }"
 qt_version=${qt_versions%.0}

@@ -1,6 +1,7 @@
 // A stand-in for the probe tool, for the tests. It is run as "fakeprobe -i FILE", like the real
 // tool, and FILE says what to do: its first line holds directives separated by spaces, and the
-// rest of the file is the text to print.
+// rest of the file is the text to print. On Windows it stands in for FFmpeg behind the real
+// tool's wrapper, which runs it as "ffmpeg.exe -hide_banner -i FILE".
 //
 //   chunk=N        print in pieces of N bytes, each with a write of its own (default: one write)
 //   both           alternate the pieces between standard output and standard error
@@ -170,12 +171,13 @@ int fakeProbe(const std::vector<std::string> &arguments)
         return 0;
     }
 #endif
-    if (arguments.size() != 2 || arguments[0] != "-i") {
-        const std::string usage = "usage: fakeprobe -i FILE\n";
+    const size_t first = !arguments.empty() && arguments[0] == "-hide_banner" ? 1 : 0;
+    if (arguments.size() != first + 2 || arguments[first] != "-i") {
+        const std::string usage = "usage: fakeprobe [-hide_banner] -i FILE\n";
         Platform::writeAll(2, usage.data(), usage.size());
         return 2;
     }
-    const std::string &path = arguments[1];
+    const std::string &path = arguments[first + 1];
     std::string contents;
     const bool readable = Platform::readFile(path, contents);
 #ifdef _WIN32

@@ -16,13 +16,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Where the fake tool lies in the fixture's folder, and the names it has there. A hidden folder on
-// Linux, so that a file dialog showing the fixture's folder neither lists nor reads it.
+// Linux, so that a file dialog showing the fixture's folder neither lists nor reads it. On Windows
+// the tool the runs start is the built wrapper, which runs the fake tool beside it as ffmpeg.exe,
+// as the installed wrapper runs FFmpeg.
 const QString ToolFolder = u".tool"_s;
 #ifdef Q_OS_WIN
-const QString ToolName = u"fakeprobe.exe"_s;
+const QString ToolName = u"clientinfo.exe"_s;
+const QString FakeToolName = u"ffmpeg.exe"_s;
+const QString BuiltFakeToolName = u"fakeprobe.exe"_s;
 const QString RemovableToolName = u"tool.exe"_s;
 #else
 const QString ToolName = u"fakeprobe"_s;
+const QString FakeToolName = ToolName;
+const QString BuiltFakeToolName = ToolName;
 const QString RemovableToolName = u"tool"_s;
 #endif
 
@@ -30,10 +36,10 @@ const QString RemovableToolName = u"tool"_s;
 constexpr int WaitMs = 10000;
 constexpr int PollMs = 20;
 
-// The built fake tool lies beside the test suites.
-QString builtToolPath()
+// The built fake tool, and on Windows the wrapper, lie beside the test suites.
+QString builtPath(const QString &name)
 {
-    return QCoreApplication::applicationDirPath() + u'/' + ToolName;
+    return QCoreApplication::applicationDirPath() + u'/' + name;
 }
 
 std::filesystem::path fileSystemPath(const QString &path)
@@ -63,7 +69,9 @@ FakeProbeFixture::FakeProbeFixture()
     if (!QDir(m_dir.path()).mkdir(ToolFolder))
         qFatal("cannot make a folder for the fake probe tool");
     watch(path(ToolFolder));
-    place(builtToolPath(), toolPath());
+    place(builtPath(BuiltFakeToolName), fakeToolPath());
+    if (ToolName != FakeToolName)
+        place(builtPath(ToolName), toolPath());
 }
 
 FakeProbeFixture::~FakeProbeFixture()
@@ -80,6 +88,11 @@ QString FakeProbeFixture::toolPath() const
     return path(ToolFolder + u'/' + ToolName);
 }
 
+QString FakeProbeFixture::fakeToolPath() const
+{
+    return path(ToolFolder + u'/' + FakeToolName);
+}
+
 QString FakeProbeFixture::removableToolPath() const
 {
     return path(ToolFolder + u'/' + RemovableToolName);
@@ -89,7 +102,7 @@ QString FakeProbeFixture::toolLink() const
 {
     QString tool = removableToolPath();
     if (!QFileInfo::exists(tool))
-        place(builtToolPath(), tool);
+        place(builtPath(ToolName), tool);
     return tool;
 }
 
@@ -136,7 +149,7 @@ void FakeProbeFixture::place(const QString &source, const QString &destination) 
 
 bool FakeProbeFixture::waitUntilRunning(int count) const
 {
-    return waitFor([&] { return runningProcesses().size() >= count; });
+    return waitFor([&] { return runningFakeToolProcesses().size() >= count; });
 }
 
 bool FakeProbeFixture::waitUntilNoneRunning() const

@@ -13,15 +13,20 @@
 // itself when it starts, then the file it probes), and the tool's processes are found in /proc by
 // the folder's name, which stands in every fake tool's command line (see toolPath()). On Windows,
 // where the tool runs unconfined, it notes its starts in a record of its own, and its processes are
-// found by their program, which lies in the folder.
+// found by their program, which lies in the folder. There the runs start the built wrapper, the
+// real tool's, which runs the fake tool beside it as ffmpeg.exe: what the wrapper hands on (the
+// arguments, the exit status, the job) is what the tests see.
 class FakeProbeFixture
 {
 public:
     FakeProbeFixture();
     ~FakeProbeFixture();
 
-    // The fake tool as a file in the fixture's folder, so that its starts are seen.
+    // The tool as a file in the fixture's folder, so that its starts are seen: the fake tool, on
+    // Windows the wrapper in front of it.
     QString toolPath() const;
+    // The fake tool itself, for a start without the wrapper.
+    QString fakeToolPath() const;
     // Another such file, which tests may remove.
     QString toolLink() const;
     // Removes it, waiting (within a generous bound) until no run holds it: Windows keeps the file
@@ -39,13 +44,15 @@ public:
     // directly in it.
     QStringList probedPaths() const;
 
-    // The fake tool's processes now running, and whatever they started.
+    // The tool's processes now running (on Windows the wrapper's too), and whatever they started.
     QList<qint64> runningProcesses() const;
-    // Waits (within a generous bound) until at least count of them run.
+    // Waits (within a generous bound) until at least count processes of the fake tool's own
+    // program run: the fake tool and what it started, not the wrapper.
     bool waitUntilRunning(int count) const;
     // Waits (within a generous bound) until none of them is left.
     bool waitUntilNoneRunning() const;
-    // Whether the tool process pid has printed all it had to and now only waits.
+    // Whether the tool process pid has printed all it had to and now only waits; on Windows pid
+    // may be the wrapper's, and the fake tool it runs is meant.
     bool waitsAfterPrinting(qint64 pid) const;
 
     static bool isRunning(qint64 pid);
@@ -56,6 +63,8 @@ public:
 
 private:
     QString removableToolPath() const;
+    // The processes of the fake tool's own program now running.
+    QList<qint64> runningFakeToolProcesses() const;
     void startObserving();
     void stopObserving();
     void watch(const QString &folder) const;

@@ -100,6 +100,12 @@ QList<qint64> FakeProbeFixture::runningProcesses() const
     return processes;
 }
 
+// No wrapper runs in front of the fake tool here.
+QList<qint64> FakeProbeFixture::runningFakeToolProcesses() const
+{
+    return runningProcesses();
+}
+
 bool FakeProbeFixture::waitsAfterPrinting(qint64 pid) const
 {
     // The fake tool sleeps only once it has printed, unless told to pause between pieces.

@@ -9,6 +9,7 @@
 
 #include <tlhelp32.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +56,17 @@ QList<QByteArray> recordLines(const QString &toolPath)
     return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
 }
 
+// The processes now running whose program passes isWanted.
+QList<qint64> runningWhere(const std::function<bool(const QString &)> &isWanted)
+{
+    QList<qint64> running;
+    for (const PROCESSENTRY32W &process : processes()) {
+        if (isWanted(programOf(process.th32ProcessID)) && FakeProbeFixture::isRunning(process.th32ProcessID))
+            running.append(process.th32ProcessID);
+    }
+    return running;
+}
+
 } // namespace
 
 // The tool keeps its own record; there is nothing to set up or to watch.
@@ -84,18 +96,25 @@ QStringList FakeProbeFixture::probedPaths() const
 QList<qint64> FakeProbeFixture::runningProcesses() const
 {
     const QString folder = m_dir.path() + u'/';
-    QList<qint64> running;
-    for (const PROCESSENTRY32W &process : processes()) {
-        if (programOf(process.th32ProcessID).startsWith(folder, Qt::CaseInsensitive)
-            && isRunning(process.th32ProcessID))
-            running.append(process.th32ProcessID);
-    }
-    return running;
+    return runningWhere([&](const QString &program) { return program.startsWith(folder, Qt::CaseInsensitive); });
+}
+
+QList<qint64> FakeProbeFixture::runningFakeToolProcesses() const
+{
+    const QString fakeTool = fakeToolPath();
+    return runningWhere([&](const QString &program) { return program.compare(fakeTool, Qt::CaseInsensitive) == 0; });
 }
 
 bool FakeProbeFixture::waitsAfterPrinting(qint64 pid) const
 {
-    return recordLines(toolPath()).contains(QByteArray::number(pid) + " printed");
+    // The wrapper's fake tool is its child.
+    const QList<QByteArray> record = recordLines(toolPath());
+    for (const PROCESSENTRY32W &process : processes()) {
+        if ((process.th32ProcessID == pid || process.th32ParentProcessID == pid)
+            && record.contains(QByteArray::number(process.th32ProcessID) + " printed"))
+            return true;
+    }
+    return false;
 }
 
 bool FakeProbeFixture::isRunning(qint64 pid)
