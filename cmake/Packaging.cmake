@@ -5,10 +5,12 @@ set(CPACK_PACKAGE_VENDOR "Quorvel developers")
 set(CPACK_PACKAGE_CONTACT "Quorvel developers <support@quorvel.example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://quorvel.example.org/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows what an audio or video file contains")
+# In lines that fit Debian's limit of 80 characters for a package's description.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quorvel tells you what is inside a media file: load a file, or drop it on the window, and it "
-    "shows what FFmpeg finds in it, the container, duration, bit rate and tags, and each video, "
-    "audio and subtitle stream with its codec and properties.")
+    "Quorvel tells you what is inside a media file: load a file, or drop it on the\n"
+    "window, and it shows what FFmpeg finds in it, the container, duration, bit rate\n"
+    "and tags, and each video, audio and subtitle stream with its codec and\n"
+    "properties.")
 set(CPACK_STRIP_FILES ON)
 
 if(NOT WIN32)
