@@ -66,7 +66,7 @@ else()
     # Signing when a certificate is given, and the time of the staged files for a release.
     set(CPACK_QUORVEL_SIGN_TOOL ${PROJECT_SOURCE_DIR}/scripts/lib/sign-pe)
     set(CPACK_QUORVEL_SIGNED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/quorvel.exe ${QUORVEL_TOOL_INSTALL_DIR}/clientinfo.exe)
-    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ReleaseInstaller.cmake)
     set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StagedFiles.cmake)
     string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
         "Delete '$WINDIR\\\\quorvel\\\\clientinfo.exe'\n"

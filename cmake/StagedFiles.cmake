@@ -1,5 +1,6 @@
 # Run by CPack on the files staged for the NSIS installer, before it packs them
-# (CPACK_PRE_BUILD_SCRIPTS). With a certificate given (Signing.cmake) our programs are signed here.
+# (CPACK_PRE_BUILD_SCRIPTS). With a certificate given (ReleaseInstaller.cmake) our programs are
+# signed here.
 # For a release (SOURCE_DATE_EPOCH set to the commit's time) every staged file and folder gets that
 # time: the installer keeps each file's time, and the same commit must give the same installer.
 # The Debian generator needs no such step: it takes SOURCE_DATE_EPOCH as the time of what it packs.
