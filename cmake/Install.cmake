@@ -19,6 +19,22 @@ if(NOT WIN32)
             RENAME org.example.Quorvel.svg)
     # Debian's name for a package's licence.
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel RENAME copyright)
+    # The manual page and the changelog go in gzip-compressed, as Debian keeps them; gzip -n leaves
+    # the name and time out of the header, so that the same text gives the same bytes.
+    configure_file(resources/quorvel.1 ${PROJECT_BINARY_DIR}/man/quorvel.1 @ONLY)
+    set(docs_dir ${PROJECT_BINARY_DIR}/compressed-docs)
+    foreach(doc ${PROJECT_BINARY_DIR}/man/quorvel.1 ${PROJECT_SOURCE_DIR}/resources/changelog)
+        cmake_path(GET doc FILENAME name)
+        add_custom_command(OUTPUT ${docs_dir}/${name}.gz
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${docs_dir}
+            COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${doc} ${docs_dir}/${name}.gz
+            DEPENDS ${doc}
+            VERBATIM)
+        list(APPEND compressed_docs ${docs_dir}/${name}.gz)
+    endforeach()
+    add_custom_target(quorvel_docs ALL DEPENDS ${compressed_docs})
+    install(FILES ${docs_dir}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${docs_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel)
 else()
     # The tool and the FFmpeg it runs; the installer moves them into the Windows folder.
     install(TARGETS clientinfo RUNTIME DESTINATION ${QUORVEL_TOOL_INSTALL_DIR})

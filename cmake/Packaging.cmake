@@ -5,10 +5,12 @@ set(CPACK_PACKAGE_VENDOR "Quorvel developers")
 set(CPACK_PACKAGE_CONTACT "Quorvel developers <support@quorvel.example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://quorvel.example.org/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows what an audio or video file contains")
+# In lines that fit Debian's limit of 80 characters for a package's description.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quorvel tells you what is inside a media file: load a file, or drop it on the window, and it "
-    "shows what FFmpeg finds in it, the container, duration, bit rate and tags, and each video, "
-    "audio and subtitle stream with its codec and properties.")
+    "Quorvel tells you what is inside a media file: load a file, or drop it on the\n"
+    "window, and it shows what FFmpeg finds in it, the container, duration, bit rate\n"
+    "and tags, and each video, audio and subtitle stream with its codec and\n"
+    "properties.")
 set(CPACK_STRIP_FILES ON)
 
 if(NOT WIN32)
@@ -70,6 +72,11 @@ else()
         "Delete '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe'\n"
         "RMDir '$INSTDIR\\\\${staged_tool_dir}'\n"
         "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n")
+    # Signing when a certificate is given, and the time of the staged files for a release.
+    set(CPACK_QUORVEL_SIGN_TOOL ${PROJECT_SOURCE_DIR}/scripts/lib/sign-pe)
+    set(CPACK_QUORVEL_SIGNED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/quorvel.exe ${QUORVEL_TOOL_INSTALL_DIR}/clientinfo.exe)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ReleaseInstaller.cmake)
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StagedFiles.cmake)
     string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
         "Delete '$WINDIR\\\\quorvel\\\\clientinfo.exe'\n"
         "Delete '$WINDIR\\\\quorvel\\\\ffmpeg.exe'\n"

@@ -176,3 +176,34 @@ windows_build_ffmpeg() {
   touch "$dir/.complete"
   windows_log "FFmpeg for Windows built in $((SECONDS - start)) s"
 }
+
+# windows_configure_quorvel SOURCE_DIR BUILD_DIR [CMAKE_ARGUMENTS...]: configures Quorvel's source in
+# SOURCE_DIR for Windows (Release, CMake preset "windows") against the Qt and FFmpeg above, in
+# BUILD_DIR. Needs windows_build_qt and windows_build_ffmpeg first.
+windows_configure_quorvel() {
+  local source_dir=$1 build_dir=$2
+  shift 2
+  # The installer's licences come from the source trees, and its note on the source from the recipes.
+  QUORVEL_WINDOWS_QT=$windows_qt QUORVEL_WINDOWS_FFMPEG=$windows_ffmpeg \
+    QUORVEL_WINDOWS_QT_SOURCE=$windows_qt_source QUORVEL_WINDOWS_FFMPEG_SOURCE=$windows_ffmpeg_source \
+    QUORVEL_WINDOWS_QT_CONFIGURE="${windows_qt_args[*]}" \
+    QUORVEL_WINDOWS_QT_CHANGE="perl -0pi -e '$windows_qt_patch' $windows_qt_patched" \
+    cmake -S "$source_dir" --preset windows -B "$build_dir" "$@" >/dev/null
+}
+
+# windows_make_installer BUILD_DIR: the installer of what BUILD_DIR built; sets windows_installer to it.
+windows_make_installer() {
+  (cd "$1" && nice -n 19 cpack -G NSIS >cpack.log 2>&1) || windows_fail "cpack (see $1/cpack.log)"
+  windows_installer=$(find "$1" -maxdepth 1 -name 'Quorvel-*-win64.exe' -newer "$1/CMakeCache.txt" | head -n 1)
+  [[ -n $windows_installer ]] || windows_fail "cpack made no installer in $1"
+  windows_log "installer: $windows_installer ($(du -k "$windows_installer" | cut -f1) KiB)"
+}
+
+# windows_build_quorvel SOURCE_DIR BUILD_DIR [CMAKE_ARGUMENTS...]: builds Quorvel's source in
+# SOURCE_DIR for Windows in BUILD_DIR, and makes its installer; sets windows_installer to it.
+windows_build_quorvel() {
+  windows_log "building Quorvel for Windows in $2"
+  windows_configure_quorvel "$@"
+  nice -n 19 cmake --build "$2" -- --quiet
+  windows_make_installer "$2"
+}
