@@ -216,12 +216,12 @@ void TestReliability::pathReachesTheToolUnchanged()
     // after the wrapper's own first argument.
 #ifdef Q_OS_WIN
     const QByteArray bytes = QDir::toNativeSeparators(path).toUtf8();
-    const QByteArray wrapperArguments = "-hide_banner"_ba.toHex() + ' ';
+    const QByteArray options = "-hide_banner"_ba.toHex() + ' ' + "-i"_ba.toHex();
 #else
     const QByteArray bytes = QFile::encodeName(path);
-    const QByteArray wrapperArguments;
+    const QByteArray options = "-i"_ba.toHex();
 #endif
-    const QByteArray arguments = "arguments: " + wrapperArguments + "-i"_ba.toHex() + ' ' + bytes.toHex();
+    const QByteArray arguments = "arguments: " + options + ' ' + bytes.toHex();
     QCOMPARE(window.collectedText(), QString::fromLatin1(arguments + "\nInput #0, ok"));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, u" ok"_s));
     QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
