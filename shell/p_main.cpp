@@ -320,13 +320,15 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
-    const QStringList files = droppedMediaFiles(*drag->mimeData());
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
     // files: such a drag is refused, as is any drag while a run is in progress and one that holds
     // no media file (text and web addresses included), so that the pointer promises no drop that
-    // would do nothing and the report takes no dropped text.
-    if (!drag->possibleActions().testFlag(Qt::CopyAction) || m_busy || files.isEmpty()) {
+    // would do nothing and the report takes no dropped text. The names are looked at last, as
+    // each move of the drag asks again.
+    const bool refusedOutright = !drag->possibleActions().testFlag(Qt::CopyAction) || m_busy;
+    const QStringList files = refusedOutright ? QStringList() : droppedMediaFiles(*drag->mimeData());
+    if (files.isEmpty()) {
         drag->ignore();
         return true;
     }
