@@ -463,6 +463,18 @@ x11_wait_report() {
   x11_error "window $win does not show the report in $expected after ${4:-30} s"
 }
 
+# x11_start_main_window PROGRAM: starts PROGRAM (its output in $tmp/quorvel.log) and waits for its
+# main window; sets quorvel_pid, win, the window's corner main_x and main_y, and the middle of its
+# report area report_x and report_y.
+x11_start_main_window() {
+  x11_start_program "$tmp/quorvel.log" "$1"
+  quorvel_pid=$x11_program_pid
+  win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+  x11_geometry "$win" || x11_fail "where is the main window?"
+  main_x=$x11_x main_y=$x11_y
+  report_x=$((main_x + x11_width / 2)) report_y=$((main_y + x11_height / 2))
+}
+
 # x11_place_left_of WIN LEFT MIDDLE: moves window WIN so that it ends 60 pixels left of the column
 # LEFT, its middle on the row MIDDLE; sets x11_middle_x and x11_middle_y to the middle's point.
 x11_place_left_of() {

@@ -146,12 +146,7 @@ bare_cursor=$(cursor_at "$empty_screen_x" "$empty_screen_y") || x11_fail "cannot
 x11_step "the bare server's cursor: $bare_cursor"
 
 x11_step "starting the program and a drag source beside it"
-x11_start_program "$tmp/quorvel.log" "$x11_staged_program"
-quorvel_pid=$x11_program_pid
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
-x11_geometry "$win" || x11_fail "where is the main window?"
-main_x=$x11_x main_y=$x11_y
-report_x=$((main_x + x11_width / 2)) report_y=$((main_y + x11_height / 2))
+x11_start_main_window "$x11_staged_program"
 x11_start_program "$tmp/source.log" "$dragsource" "$clip"
 source_pid=$x11_program_pid
 x11_program_pid=$quorvel_pid

@@ -71,12 +71,7 @@ drop() {
 
 x11_step "starting Xvfb and the program"
 x11_start_xvfb || x11_fail "Xvfb did not start"
-x11_start_program "$tmp/quorvel.log" "$x11_staged_program"
-quorvel_pid=$x11_program_pid
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
-x11_geometry "$win" || x11_fail "where is the main window?"
-main_x=$x11_x main_y=$x11_y
-report_x=$((main_x + x11_width / 2)) report_y=$((main_y + x11_height / 2))
+x11_start_main_window "$x11_staged_program"
 
 x11_step "four files from a GTK drag source, $tool_seconds s each"
 drop "${files[@]}"
