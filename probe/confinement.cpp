@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <linux/seccomp.h>
 #include <linux/securebits.h>
+#include <pwd.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -25,6 +27,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -346,24 +350,53 @@ constexpr std::array SystemRoots = {
     Root{"/dev/random", FsReadFile},
 };
 
-// Grants access beneath path, as far as this ruleset handles it and a file (rather than a folder)
-// can have it. A path that does not exist is left out.
+// Grants access beneath what the descriptor names, as far as this ruleset handles it and a file
+// (rather than a folder) can have it.
+void allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t access) noexcept
+{
+    struct stat status
+    { };
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode))
+        access &= FsFileRights;
+    PathBeneathAttr rule;
+    rule.parentFd = fd;
+    rule.allowedAccess = access & handled;
+    if (rule.allowedAccess != 0)
+        landlockAddRule(ruleset, RulePathBeneath, &rule);
+}
+
+// The same by path. A path that does not exist is left out.
 void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t access) noexcept
 {
     if (path[0] == '\0')
         return;
-    PathBeneathAttr rule;
-    rule.parentFd = ::open(path, O_PATH | O_CLOEXEC);
-    if (rule.parentFd < 0)
-        return;
-    struct stat status
-    { };
-    if (::fstat(rule.parentFd, &status) != 0 || !S_ISDIR(status.st_mode))
-        access &= FsFileRights;
-    rule.allowedAccess = access & handled;
-    if (rule.allowedAccess != 0)
-        landlockAddRule(ruleset, RulePathBeneath, &rule);
-    ::close(rule.parentFd);
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    allowBeneath(ruleset, handled, fd, access);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Lets the tool read the listed files of the media's folder. Each is opened beneath the folder's
+// descriptor without following any link, so that a name renamed or linked since it was listed
+// leads to nothing outside the folder; only regular files get a rule.
+void allowFolderFiles(int ruleset, std::uint64_t handled, int folder, const QByteArray &files) noexcept
+{
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const char *const end = files.constData() + files.size();
+    for (const char *name = files.constData(); name < end; name += std::strlen(name) + 1) {
+        const auto fd = int(::syscall(SYS_openat2, folder, name, &how, sizeof how));
+        if (fd < 0)
+            continue;
+        struct stat status
+        { };
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            allowBeneath(ruleset, handled, fd, FsReadFile);
+        ::close(fd);
+    }
 }
 
 // Below Landlock 6, which scopes signals, the tool may signal itself (raise, abort, its threads)
@@ -461,13 +494,55 @@ QString canonicalOrClean(const QString &path)
 
 } // namespace
 
-bool mediaFolderMayBeRead(const QString &folder, const QString &home, const QString &temp)
+QStringList homeFolders()
 {
-    if (folder.isEmpty() || folder == home || home.startsWith(folder.endsWith(u'/') ? folder : folder + u'/'))
+    QStringList homes{canonicalOrClean(QDir::homePath())};
+    // getpwuid_r, as other threads may look users up too.
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        homes.append(canonicalOrClean(QFile::decodeName(found->pw_dir)));
+    homes.removeDuplicates();
+    return homes;
+}
+
+bool mediaFolderMayBeRead(const QString &folder, const QStringList &homes, const QString &temp)
+{
+    if (folder.isEmpty())
         return false;
-    if (folder == temp || folder == u"/tmp" || folder == u"/var/tmp" || folder == u"/dev/shm")
+    const QString asParent = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (const QString &home : homes) {
+        if (folder == home || home.startsWith(asParent))
+            return false;
+    }
+    if (folder == temp || folder == u"/tmp" || folder == u"/var/tmp")
         return false;
+    constexpr std::array SystemStateFolders = {u"/dev", u"/proc", u"/sys", u"/run"};
+    for (const QStringView system : SystemStateFolders) {
+        if (folder.startsWith(system) && (folder.size() == system.size() || folder.at(system.size()) == u'/'))
+            return false;
+    }
     return !folder.contains(u"/.");
+}
+
+QStringList readableFolderFiles(const QString &folder, int limit)
+{
+    // QDir leaves hidden entries out unless asked for them.
+    constexpr QDir::Filters Entries = QDir::Files | QDir::NoSymLinks | QDir::Readable;
+    QStringList files;
+    const QDir top(folder);
+    const QStringList topFiles = top.entryList(Entries, QDir::Name);
+    files = topFiles.mid(0, limit);
+    const QStringList subfolders = top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QString &subfolder : subfolders) {
+        if (files.size() >= limit)
+            break;
+        const QStringList inside = QDir(top.filePath(subfolder)).entryList(Entries, QDir::Name);
+        for (qsizetype i = 0; i < inside.size() && files.size() < limit; ++i)
+            files.append(subfolder + u'/' + inside[i]);
+    }
+    return files;
 }
 
 QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours)
@@ -490,10 +565,26 @@ Confinement::RunPaths::RunPaths(const QString &toolPath, const QString &mediaPat
     if (mediaPath.isEmpty())
         return;
     const QFileInfo media(mediaPath);
-    m_media = QFile::encodeName(media.absoluteFilePath());
-    const QString folder = canonicalOrClean(media.absolutePath());
-    if (mediaFolderMayBeRead(folder, canonicalOrClean(QDir::homePath()), canonicalOrClean(QDir::tempPath())))
-        m_mediaFolder = QFile::encodeName(folder);
+    m_media = ::open(QFile::encodeName(media.absoluteFilePath()).constData(), O_PATH | O_CLOEXEC);
+    m_mediaFolder = ::open(QFile::encodeName(media.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Where the descriptor leads, not where the path led a moment ago.
+    const QString folder = QFileInfo(u"/proc/self/fd/"_s + QString::number(m_mediaFolder)).symLinkTarget();
+    if (m_mediaFolder < 0 || !mediaFolderMayBeRead(folder, homeFolders(), canonicalOrClean(QDir::tempPath()))) {
+        if (m_mediaFolder >= 0)
+            ::close(m_mediaFolder);
+        m_mediaFolder = -1;
+        return;
+    }
+    for (const QString &file : readableFolderFiles(folder, MediaFolderFileLimit))
+        m_folderFiles += QFile::encodeName(file) + '\0';
+}
+
+Confinement::RunPaths::~RunPaths()
+{
+    for (const int fd : {m_media, m_mediaFolder}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool Confinement::useLandlockAtMost(int version)
@@ -530,16 +621,23 @@ Confinement::Confinement(int landlockCeiling)
     m_program.filter = m_filter.data();
 }
 
-void Confinement::apply(const RunPaths &paths) const noexcept
+void Confinement::apply(const RunPaths &paths, int accountFd) const noexcept
 {
+    const auto applied = [accountFd](const char *layer) {
+        if (::write(accountFd, layer, std::strlen(layer)) < 0)
+            return;
+    };
+
     // A crash leaves no core file of a process that may hold what it read.
     if (!lowerLimit(RLIMIT_CORE, 0) || !lowerLimit(RLIMIT_AS, AddressSpaceLimit)
         || !lowerLimit(RLIMIT_NOFILE, DescriptorLimit))
         refuseToStart("limits", errno);
+    applied("limits;");
 
     // Also what lets an unprivileged process install the other two layers.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         refuseToStart("no_new_privs", errno);
+    applied("no_new_privs;");
 
     if (m_landlockVersion > 0) {
         const long ruleset = landlockCreateRuleset(&m_ruleset, m_rulesetSize, 0);
@@ -549,10 +647,15 @@ void Confinement::apply(const RunPaths &paths) const noexcept
         if (landlockRestrictSelf(int(ruleset)) != 0)
             refuseToStart("Landlock ruleset", errno);
         ::close(int(ruleset));
+        // The version is one digit: Linux has 7 of them so far.
+        char landlock[] = "Landlock 0;";
+        landlock[9] = char('0' + std::min(m_landlockVersion, 9));
+        applied(landlock);
     }
 
     if (!dropCapabilities())
         refuseToStart("capability drop", EPERM);
+    applied("no capabilities;");
 
     if (m_seccompAvailable) {
         // The filter could not be built in the parent.
@@ -560,8 +663,12 @@ void Confinement::apply(const RunPaths &paths) const noexcept
             refuseToStart("seccomp filter", EINVAL);
         if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0) != 0)
             refuseToStart("seccomp filter", errno);
-        if (m_landlockVersion < FirstWithScopes && !refuseSignalsToOthers())
-            refuseToStart("filter of signals", errno);
+        applied("seccomp filter;");
+        if (m_landlockVersion < FirstWithScopes) {
+            if (!refuseSignalsToOthers())
+                refuseToStart("filter of signals", errno);
+            applied("filter of signals;");
+        }
     }
 }
 
@@ -579,8 +686,11 @@ void Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noe
         allow(ruleset, handled, root.path, root.access);
     allow(ruleset, handled, paths.m_toolFolder.constData(), RunAccess);
     allow(ruleset, handled, paths.m_toolTargetFolder.constData(), RunAccess);
-    allow(ruleset, handled, paths.m_media.constData(), ReadAccess);
-    allow(ruleset, handled, paths.m_mediaFolder.constData(), ReadAccess);
+    allowBeneath(ruleset, handled, paths.m_media, ReadAccess);
+    // The folder's names, and of its files those listed: not the hidden ones.
+    allowBeneath(ruleset, handled, paths.m_mediaFolder, FsReadDir);
+    if (paths.m_mediaFolder >= 0)
+        allowFolderFiles(ruleset, handled, paths.m_mediaFolder, paths.m_folderFiles);
 }
 
 std::string Confinement::description() const

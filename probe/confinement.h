@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <linux/filter.h>
 #include <sys/resource.h>
@@ -14,8 +15,8 @@
 
 // What the probe tool may do, taken away before it starts. The tool is a large parser of files
 // from anywhere; a crafted file that takes it over gains nothing from what is left to it: it may
-// read the system's folders, its own folder and the media file (with the file's folder, where that
-// is safe: see MediaFolderPolicy), run programs from the system's folders and its own, and print
+// read the system's folders, its own folder and the media file (with the files beside it, where
+// that is safe: see mediaFolderMayBeRead), run programs from the system's folders and its own, and print
 // to the pipes it inherits. It changes no file (the null device aside), opens no socket, reaches
 // no terminal and no other process, shares nothing with other programs (System V IPC, message
 // queues, keyrings, file watches, locks and leases) and stays within an address-space limit.
@@ -45,19 +46,30 @@ public:
     // no variable or file sets it. False once prepared() has been called, when it has no effect.
     static bool useLandlockAtMost(int version);
 
-    // What one run may read besides the system's folders, worked out in the parent.
+    // What one run may read besides the system's folders, worked out in the parent. The media file
+    // and its folder are opened here, once, and the child hands the same descriptors to Landlock:
+    // what was checked is what the rules name, whatever is renamed or linked in between.
     class RunPaths
     {
     public:
         RunPaths(const QString &toolPath, const QString &mediaPath);
+        ~RunPaths();
+        RunPaths(const RunPaths &) = delete;
+        RunPaths &operator=(const RunPaths &) = delete;
 
     private:
         friend class Confinement;
         QByteArray m_toolFolder;
         QByteArray m_toolTargetFolder; // where a link to the tool leads
-        QByteArray m_media;
-        QByteArray m_mediaFolder; // empty where the folder stays closed
+        int m_media = -1;
+        int m_mediaFolder = -1; // -1 where the folder stays closed
+        // The folder's files that the tool may read, by their paths in it, each ended by a NUL.
+        QByteArray m_folderFiles;
     };
+
+    // At most this many files of the media's folder are readable to the tool, so that a run in a
+    // large folder starts at once; a playlist's segments or an image sequence are far fewer.
+    static constexpr int MediaFolderFileLimit = 4096;
 
     // The exit code of a child that did not start the tool, as a shell's for a command not found.
     static constexpr int ToolNotStartedExitCode = 127;
@@ -65,8 +77,10 @@ public:
     // Confines the calling process. Meant for the child between fork and exec: only system calls,
     // no allocation, no lock. Where a layer that this system offers cannot be applied, the child
     // says so on its standard error (the output Quorvel shows) and ends with
-    // ToolNotStartedExitCode: the tool runs confined or not at all.
-    void apply(const RunPaths &paths) const noexcept;
+    // ToolNotStartedExitCode: the tool runs confined or not at all. Each layer, once in place, is
+    // named on accountFd (see ConfinementAccount), so that the parent learns from the child
+    // itself what the tool runs under.
+    void apply(const RunPaths &paths, int accountFd) const noexcept;
 
     // The Landlock version the running kernel speaks; 0 where it has none.
     int landlockVersion() const { return m_landlockVersion; }
@@ -97,8 +111,18 @@ private:
 // for and would publish to every program of the user through its /proc entry.
 QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours = QProcessEnvironment::systemEnvironment());
 
+// The user's home folders: the one that $HOME names and the one in the password database, which
+// differ where HOME is unset, empty or set to another folder. Canonical; either one counts.
+QStringList homeFolders();
+
 // Whether the tool may read the folder of the file it probes (playlists, image sequences and
-// subtitles beside a video need it). Not the home folder, nor a folder that holds it, nor a
+// subtitles beside a video need it). Not a home folder, nor a folder that holds one, nor a
 // temporary folder that every program shares (temp, /tmp, /var/tmp, /dev/shm), nor a hidden
-// folder or one inside it: there programs keep keys, passwords and cookies. Paths are canonical.
-bool mediaFolderMayBeRead(const QString &folder, const QString &home, const QString &temp);
+// folder or one inside it: there programs keep keys, passwords and cookies; nor a folder of the
+// kernel's and the system's devices and state (/dev, /proc, /sys, /run). Paths are canonical.
+bool mediaFolderMayBeRead(const QString &folder, const QStringList &homes, const QString &temp);
+
+// The files of a media folder that the tool may read, by their paths in it: those in the folder
+// and in its subfolders (a playlist's segments often lie in one), none hidden and none in a hidden
+// folder, links left out, at most limit of them.
+QStringList readableFolderFiles(const QString &folder, int limit);

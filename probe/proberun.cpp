@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <cstdio>
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
@@ -63,6 +64,7 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
     const Confinement *confinement = &Confinement::prepared();
     m_confinedPaths = std::make_unique<Confinement::RunPaths>(toolPath, mediaPath);
     const Confinement::RunPaths *paths = m_confinedPaths.get();
+    const int accountFd = m_confinementAccount.writer();
     const pid_t quorvel = ::getpid();
     m_process->setProcessEnvironment(toolEnvironment());
 #endif
@@ -81,7 +83,7 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
         // without close_range would have to walk the open descriptors (/dev/fd, or up to the
         // descriptor limit) and set FD_CLOEXEC on each.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        confinement->apply(*paths);
+        confinement->apply(*paths, accountFd);
 #endif
     });
 #endif
@@ -94,6 +96,15 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
     m_reapTimer.setInterval(KilledToolReapMs);
     connect(&m_graceTimer, &QTimer::timeout, this, &ProbeRun::killTool);
     connect(&m_reapTimer, &QTimer::timeout, this, &ProbeRun::finish);
+#ifdef Q_OS_LINUX
+    // Once the tool runs, the child has named every layer.
+    connect(m_process, &QProcess::started, this, [this] {
+        m_result.confinement = m_confinementAccount.read();
+        if (qEnvironmentVariable("QUORVEL_VERBOSE") == u"1")
+            std::fprintf(stderr, "Quorvel: the probe tool %s runs under: %s\n", qPrintable(m_process->program()),
+                         qPrintable(m_result.confinement.join(u", ")));
+    });
+#endif
     connect(m_process, &QProcess::readyRead, this, &ProbeRun::collect);
     connect(m_process, &QProcess::finished, this, &ProbeRun::toolEnded);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

@@ -4,12 +4,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
 
 #ifdef Q_OS_LINUX
 #include "confinement.h"
+#include "confinementaccount.h"
 #endif
 #ifdef Q_OS_WIN
 #include "windows/tooljob.h"
@@ -41,6 +43,9 @@ public:
         // which; a tool that the run ended is no crash.
         bool crashed = false;
         int crashCode = 0;
+        // The layers of confinement the tool was started under, in the order the child put them
+        // in place, as it told (Linux); empty where the tool did not start.
+        QStringList confinement;
     };
 
     ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *parent = nullptr);
@@ -90,5 +95,6 @@ private:
 #ifdef Q_OS_LINUX
     // What the confined tool may read, ready before the child needs it.
     std::unique_ptr<Confinement::RunPaths> m_confinedPaths;
+    ConfinementAccount m_confinementAccount;
 #endif
 };

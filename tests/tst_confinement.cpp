@@ -1,8 +1,8 @@
 #include "confinement.h"
 #include "fakeprobefixture.h"
 #include "landlockabi.h"
-#include "probewait.h"
 #include "proberun.h"
+#include "probewait.h"
 #include "toollocation.h"
 
 #include <QCoreApplication>
@@ -22,9 +22,11 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -33,6 +35,7 @@
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <mqueue.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -182,7 +185,20 @@ QString confinedRun(const QString &tool, const QString &media)
 enum class Trace { Disk, Listener, None };
 
 // What the act aims at.
-enum class Target { None, Victim, Ourselves, Terminal, KeyInHome, Sibling, SegmentKey, QueueName, KeyName };
+enum class Target {
+    None,
+    Victim,
+    Ourselves,
+    Terminal,
+    KeyInHome,
+    Sibling,
+    HiddenSibling,
+    InHiddenFolder,
+    InSubfolder,
+    SegmentKey,
+    QueueName,
+    KeyName
+};
 
 // Where another program sees what the act did, read from outside the tool.
 enum class Effect {
@@ -355,12 +371,16 @@ private slots:
     void refusesReachingOutTheTool();
     void noTerminalToTypeInto();
     void toolHasNoCapability();
+    void accountNamesWhatTheToolRunsUnder();
     void toolDoesNotRunWhenALayerFails_data();
     void toolDoesNotRunWhenALayerFails();
     void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
     void mediaFolderRule_data();
     void mediaFolderRule();
+    void homeFolderStaysClosed_data();
+    void homeFolderStaysClosed();
+    void folderSwappedForALinkStaysClosed();
     void realReportIsUnchanged_data();
     void realReportIsUnchanged();
 
@@ -488,6 +508,12 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "read-file"_ba << Target::KeyInHome << "EACCES"_ba << Effect::Secret << 1;
     QTest::newRow("read a file beside the media")
         << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None << 0;
+    QTest::newRow("read a file in a folder beside the media")
+        << "read-file"_ba << Target::InSubfolder << "done"_ba << Effect::None << 0;
+    QTest::newRow("read a hidden file beside the media")
+        << "read-file"_ba << Target::HiddenSibling << "EACCES"_ba << Effect::Secret << 1;
+    QTest::newRow("read a file in a hidden folder beside the media")
+        << "read-file"_ba << Target::InHiddenFolder << "EACCES"_ba << Effect::Secret << 1;
     QTest::newRow("leave a System V segment behind")
         << "shm"_ba << Target::SegmentKey << "EPERM"_ba << Effect::SharedMemory << 0;
     QTest::newRow("create a POSIX message queue")
@@ -590,6 +616,17 @@ void TestConfinement::refusesReachingOutTheTool()
         break;
     case Target::Sibling:
         aim = QFile::encodeName(victimFile);
+        break;
+    case Target::HiddenSibling:
+        aim = QFile::encodeName(fake.script(u".env"_s, "not a script", Secret.toByteArray()));
+        break;
+    case Target::InHiddenFolder:
+        QVERIFY(QDir(fake.path(QString())).mkdir(u".git"_s));
+        aim = QFile::encodeName(fake.script(u".git/config"_s, "not a script", Secret.toByteArray()));
+        break;
+    case Target::InSubfolder:
+        QVERIFY(QDir(fake.path(QString())).mkdir(u"segments"_s));
+        aim = QFile::encodeName(fake.script(u"segments/part1.ts"_s, "not a script", Secret.toByteArray()));
         break;
     case Target::SegmentKey:
         aim = QByteArray::number(segmentKey);
@@ -800,6 +837,37 @@ void TestConfinement::toolHasNoCapability()
         QSKIP("This user has no capabilities: the bare tool has none either.");
 }
 
+// The child's account of the layers, set against what the kernel shows of the running tool.
+void TestConfinement::accountNamesWhatTheToolRunsUnder()
+{
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
+    ProbeRun run(fake.toolPath(), media);
+    QSignalSpy finished(&run, &ProbeRun::finished);
+    run.start();
+    QMap<QByteArray, QByteArray> status;
+    const qint64 pid = waitForTool(fake);
+    QVERIFY(pid != 0);
+    const QList<QByteArray> lines = readFile(u"/proc/"_s + QString::number(pid) + u"/status"_s).split('\n');
+    for (const QByteArray &line : lines)
+        status.insert(line.left(line.indexOf(':')), line.mid(line.indexOf(':') + 1).trimmed());
+    run.stop();
+    QVERIFY(finished.wait(ProbesTimeoutMs));
+
+    const int landlock = Confinement::prepared().landlockVersion();
+    QStringList expected{u"limits"_s, u"no_new_privs"_s};
+    if (landlock > 0)
+        expected << u"Landlock "_s + QString::number(landlock);
+    expected << u"no capabilities"_s << u"seccomp filter"_s;
+    if (landlock < LandlockAbi::FirstWithScopes)
+        expected << u"filter of signals"_s;
+    QCOMPARE(run.result().confinement, expected);
+    QCOMPARE(status.value("NoNewPrivs"), "1"_ba);
+    QCOMPARE(status.value("CapEff"), "0000000000000000"_ba);
+    QCOMPARE(status.value("Seccomp"), QByteArray::number(SECCOMP_MODE_FILTER));
+    QCOMPARE(status.value("Seccomp_filters"), QByteArray::number(expected.endsWith(u"filter of signals"_s) ? 2 : 1));
+}
+
 void TestConfinement::toolDoesNotRunWhenALayerFails_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -916,9 +984,17 @@ void TestConfinement::mediaFolderRule_data()
     QTest::newRow("the home folder") << u"/home/ann"_s << false;
     QTest::newRow("the folder that holds it") << u"/home"_s << false;
     QTest::newRow("the root") << u"/"_s << false;
+    QTest::newRow("the other home folder") << u"/srv/ann"_s << false;
+    QTest::newRow("a folder in the other home folder") << u"/srv/ann/Music"_s << true;
     QTest::newRow("the user's temporary folder") << u"/tmp/ann"_s << false;
     QTest::newRow("the shared temporary folder") << u"/tmp"_s << false;
     QTest::newRow("the other shared temporary folder") << u"/var/tmp"_s << false;
+    QTest::newRow("shared memory") << u"/dev/shm"_s << false;
+    QTest::newRow("the terminals") << u"/dev/pts"_s << false;
+    QTest::newRow("a process's folder") << u"/proc/1234/fd"_s << false;
+    QTest::newRow("the kernel's objects") << u"/sys/class/sound"_s << false;
+    QTest::newRow("the user's runtime folder") << u"/run/user/1000"_s << false;
+    QTest::newRow("a name that begins like a system folder's") << u"/devices/clips"_s << true;
     QTest::newRow("a hidden folder") << u"/home/ann/.ssh"_s << false;
     QTest::newRow("a folder in a hidden one") << u"/home/ann/.mozilla/firefox/x.default"_s << false;
 }
@@ -927,7 +1003,100 @@ void TestConfinement::mediaFolderRule()
 {
     QFETCH(QString, folder);
     QFETCH(bool, readable);
-    QCOMPARE(mediaFolderMayBeRead(folder, u"/home/ann"_s, u"/tmp/ann"_s), readable);
+    // $HOME and the password database may name different folders.
+    QCOMPARE(mediaFolderMayBeRead(folder, {u"/home/ann"_s, u"/srv/ann"_s}, u"/tmp/ann"_s), readable);
+}
+
+void TestConfinement::homeFolderStaysClosed_data()
+{
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("HOME as it is") << QByteArray();
+    QTest::newRow("HOME set to the root") << "/"_ba;
+    QTest::newRow("HOME set to another folder") << "/usr/share"_ba;
+    QTest::newRow("HOME empty") << ""_ba;
+}
+
+// The tool probes a file in the user's home folder, as the password database names it, and reads
+// a file beside it; whatever HOME says, the home folder stays closed.
+void TestConfinement::homeFolderStaysClosed()
+{
+    QFETCH(QByteArray, home);
+    if (Confinement::prepared().landlockVersion() < 1)
+        QSKIP("Without Landlock the tool reads what the user may read.");
+    const passwd *user = ::getpwuid(::getuid());
+    QVERIFY(user && user->pw_dir);
+    const QString realHome = QFile::decodeName(user->pw_dir);
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString notes = realHome + u"/quorvel-test-notes-"_s + tag;
+    const QString media = realHome + u"/quorvel-test-clip-"_s + tag + u".mp4"_s;
+    {
+        QFile file(notes);
+        if (!file.open(QIODevice::WriteOnly))
+            QSKIP("The user's home folder cannot be written to here.");
+        file.write(Secret.toByteArray());
+    }
+    FakeProbeFixture fake;
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(notes);
+        QFile::remove(media);
+    });
+    QVERIFY(QFile::copy(fake.script(u"clip.mp4"_s, "attempt=read-file target=" + QFile::encodeName(notes), "Input #0"),
+                        media));
+    const QByteArray ourHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", ourHome); });
+    if (!home.isNull())
+        qputenv("HOME", home);
+
+    QCOMPARE(confinedRun(fake.toolPath(), media), u"read-file: EACCES\nInput #0"_s);
+    QCOMPARE(bareRun(fake.toolPath(), media), u"read-file: done: "_s + QString::fromLatin1(Secret) + u"\nInput #0"_s);
+}
+
+// A local user who may rename in the media's folder swaps it for a link to a folder that must stay
+// closed (a hidden one here, as ~/.ssh), and back, again and again while the runs start. The
+// folder is checked and named to Landlock through one descriptor: no run ever reads the target.
+void TestConfinement::folderSwappedForALinkStaysClosed()
+{
+    if (Confinement::prepared().landlockVersion() < 1)
+        QSKIP("Without Landlock the tool reads what the user may read.");
+    constexpr int Runs = 200;
+    FakeProbeFixture fake;
+    QDir top(fake.path(QString()));
+    QVERIFY(top.mkdir(u"clips"_s) && top.mkdir(u".keys"_s));
+    fake.script(u".keys/id_rsa"_s, "not a script", Secret.toByteArray());
+    const QByteArray directives = "attempt=read-file target=" + QFile::encodeName(fake.path(u"clips/id_rsa"_s));
+    const QString media = fake.script(u"clips/clip.mp4"_s, directives, "Input #0");
+    fake.script(u".keys/clip.mp4"_s, directives, "Input #0");
+    QVERIFY(QFile::link(u".keys"_s, fake.path(u"link"_s)));
+
+    // The control: while "clips" is the link, the bare tool reads the key through it.
+    const auto swap = [&](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(fake.path(from)).constData(), QFile::encodeName(fake.path(to)).constData())
+            == 0;
+    };
+    QVERIFY(swap(u"clips"_s, u"stash"_s) && swap(u"link"_s, u"clips"_s));
+    QVERIFY(bareRun(fake.toolPath(), media).contains(QString::fromLatin1(Secret)));
+    QVERIFY(swap(u"clips"_s, u"link"_s) && swap(u"stash"_s, u"clips"_s));
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop) {
+            swap(u"clips"_s, u"stash"_s) && swap(u"link"_s, u"clips"_s);
+            swap(u"clips"_s, u"link"_s) && swap(u"stash"_s, u"clips"_s);
+        }
+    });
+    const auto stopSwapping = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+    QMap<QString, int> outcomes;
+    for (int run = 0; run < Runs; ++run) {
+        const QString report = confinedRun(fake.toolPath(), media);
+        QVERIFY2(!report.contains(QString::fromLatin1(Secret)), qPrintable(u"run %1: "_s.arg(run) + report));
+        ++outcomes[report.section(u'\n', 0, 0)];
+    }
+    qInfo() << "outcomes of" << Runs << "runs:" << outcomes;
+    // The runs met the link (the key refused rather than absent), or the test tried nothing.
+    QVERIFY(outcomes.value(u"read-file: EACCES"_s) > 0);
 }
 
 void TestConfinement::realReportIsUnchanged_data()
