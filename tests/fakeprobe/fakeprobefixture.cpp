@@ -149,17 +149,18 @@ void FakeProbeFixture::place(const QString &source, const QString &destination) 
 
 QString FakeProbeFixture::refusedStarts(const QByteArray &directives)
 {
-    QString refused;
 #ifdef Q_OS_LINUX
     const QList<QByteArray> words = directives.split(' ');
+    QString refused;
     for (const QByteArray &start : {"child"_ba, "grandchild"_ba}) {
         if (words.contains(start))
             refused += QString::fromLatin1(start) + u": EPERM\n";
     }
+    return refused;
 #else
     Q_UNUSED(directives);
+    return {};
 #endif
-    return refused;
 }
 
 bool FakeProbeFixture::waitUntilRunning(int count) const
