@@ -91,7 +91,8 @@ constexpr std::array NewerMetadataCalls = {452, 463, 464, 465, 466, 468, 469};
 
 // Calls that reach into another process (its memory, its descriptors, its tracing), and those
 // that would let a process the tool starts leave its session or group, where the end of the run
-// could not find it. The tool's own setsid() comes before the filter.
+// could not find it (a second line: the tool starts none). The tool's own setsid() comes before
+// the filter.
 constexpr std::array OtherProcessCalls = {
     SCMP_SYS(ptrace),      SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev), SCMP_SYS(kcmp),
     SCMP_SYS(pidfd_getfd), SCMP_SYS(process_madvise),  SCMP_SYS(perf_event_open),   SCMP_SYS(setsid),
@@ -114,6 +115,29 @@ constexpr std::array MachineCalls = {
     SCMP_SYS(fsconfig),      SCMP_SYS(fsmount),       SCMP_SYS(fspick),        SCMP_SYS(move_mount),
     SCMP_SYS(open_tree),     SCMP_SYS(mount_setattr),
 };
+
+// The tool starts no process, only threads: FFmpeg starts none while probing, and the Linux tool,
+// a shell script, execs FFmpeg in its own process. Every process it started would have an address
+// space of its own up to the limit, and could hold what the tool read after the tool has ended.
+// fork and vfork are refused outright (some architectures lack them: no rule to add), clone
+// unless it makes a thread of the tool's own process (CLONE_THREAD), as the C library's threads do.
+constexpr std::array ProcessCreatingCalls = {SCMP_SYS(fork), SCMP_SYS(vfork)};
+
+// clone's flags are its first argument, except on s390 and s390x, where the stack comes first
+// (CONFIG_CLONE_BACKWARDS2; the other architectures that libseccomp knows keep them first). The
+// filter is made for the architecture this program is built for, and for no other.
+#if defined(__s390__) || defined(__s390x__)
+constexpr unsigned CloneFlagsArgument = 1;
+#else
+constexpr unsigned CloneFlagsArgument = 0;
+#endif
+
+// A comparison of those flags: the bits in mask equal to value. The kernel reads their low 32 bits,
+// where every flag named here lies.
+constexpr scmp_arg_cmp cloneFlags(scmp_datum_t mask, scmp_datum_t value)
+{
+    return scmp_arg_cmp{CloneFlagsArgument, SCMP_CMP_MASKED_EQ, mask, value};
+}
 
 // clone flags that give the new process or thread namespaces of its own. clone3 keeps its flags
 // in a structure that the filter cannot read: it is answered as a kernel without it would be,
@@ -218,11 +242,14 @@ bool refuseUnlessOwn(scmp_filter_ctx filter)
         refuseWhen(SCMP_SYS(ioctl), SCMP_A1(SCMP_CMP_MASKED_EQ, LowBits, request));
     for (const scmp_datum_t command : RefusedFcntls)
         refuseWhen(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_MASKED_EQ, LowBits, command));
+    // A new process: clone without CLONE_THREAD (which needs CLONE_SIGHAND and CLONE_VM, so that
+    // what it makes is a thread sharing the tool's memory and limits).
+    refuseWhen(SCMP_SYS(clone), cloneFlags(scmp_datum_t(CLONE_THREAD), 0));
     for (const scmp_datum_t flag : NamespaceFlags)
-        refuseWhen(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag));
+        refuseWhen(SCMP_SYS(clone), cloneFlags(flag, flag));
     // A process made a child of Quorvel's rather than the tool's is nobody's to reap: it would stay
-    // a zombie of Quorvel's as long as Quorvel runs.
-    refuseWhen(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, scmp_datum_t(CLONE_PARENT), scmp_datum_t(CLONE_PARENT)));
+    // a zombie of Quorvel's as long as Quorvel runs. Refused with CLONE_THREAD too.
+    refuseWhen(SCMP_SYS(clone), cloneFlags(scmp_datum_t(CLONE_PARENT), scmp_datum_t(CLONE_PARENT)));
     // The tool's death signal ties its life to ours: set before the filter, it stays.
     refuseWhen(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_PDEATHSIG)));
     return added;
@@ -277,6 +304,7 @@ bool addRules(scmp_filter_ctx filter, int landlockVersion)
     refuseAll(filter, OtherProcessCalls);
     refuseAll(filter, SharedStateCalls);
     refuseAll(filter, MachineCalls);
+    refuseAll(filter, ProcessCreatingCalls);
     return seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0 && addFileRules(filter, landlockVersion)
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0
         && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair), 0) == 0
@@ -700,8 +728,8 @@ std::string Confinement::description() const
         + std::to_string(AddressSpaceLimit >> 20)
         + " MiB of address space and leaves no core file; no capabilities; no_new_privs";
     const bool filtered = m_seccompAvailable && m_program.len > 0;
-    text += filtered ? "; seccomp filter: no sockets, no other process, no shared state, no typing into terminals, "
-                       "nothing done to the whole machine"
+    text += filtered ? "; seccomp filter: starts no process (threads only), no sockets, no other process, no "
+                       "shared state, no typing into terminals, nothing done to the whole machine"
                      : "; no seccomp filter (the kernel lacks seccomp)";
     if (filtered && m_landlockVersion < FirstWithScopes)
         text += ", signals to itself alone";

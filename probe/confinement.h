@@ -16,10 +16,12 @@
 // What the probe tool may do, taken away before it starts. The tool is a large parser of files
 // from anywhere; a crafted file that takes it over gains nothing from what is left to it: it may
 // read the system's folders, its own folder and the media file (with the files beside it, where
-// that is safe: see mediaFolderMayBeRead), run programs from the system's folders and its own, and print
-// to the pipes it inherits. It changes no file (the null device aside), opens no socket, reaches
-// no terminal and no other process, shares nothing with other programs (System V IPC, message
-// queues, keyrings, file watches, locks and leases) and stays within an address-space limit.
+// that is safe: see mediaFolderMayBeRead), run (exec) programs from the system's folders and its
+// own in its own process, start threads, and print to the pipes it inherits. It starts no process
+// (fork, vfork and clone without CLONE_THREAD are refused), changes no file (the null device
+// aside), opens no socket, reaches no terminal and no other process, shares nothing with other
+// programs (System V IPC, message queues, keyrings, file watches, locks and leases) and stays
+// within an address-space limit and a bound on open descriptors.
 //
 // Layers, each left out where the kernel or the system lacks it, so that the tool still starts and
 // the report still comes: limits, no_new_privs, a Landlock ruleset, no capabilities, and a seccomp

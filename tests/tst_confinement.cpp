@@ -197,8 +197,19 @@ enum class Target {
     InSubfolder,
     SegmentKey,
     QueueName,
-    KeyName
+    KeyName,
+    Count
 };
+
+// How many processes the zombie row starts as the program's children.
+constexpr int ZombieCount = 2000;
+
+// The answer to the fork system call, where the architecture has it.
+#ifdef SYS_fork
+constexpr QByteArrayView ForkRefused = "EPERM";
+#else
+constexpr QByteArrayView ForkRefused = "ENOSYS";
+#endif
 
 // Where another program sees what the act did, read from outside the tool.
 enum class Effect {
@@ -498,6 +509,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
     QTest::newRow("bind it to one processor") << "affinity"_ba << Target::Victim << "EPERM"_ba << Effect::Affinity << 0;
     QTest::newRow("give it the idle scheduler")
         << "scheduler"_ba << Target::Victim << "EPERM"_ba << Effect::Scheduler << 0;
+    // The tool starts no process: it is refused at its start now, before it could leave the
+    // session or the group, which the filter refuses as well.
     QTest::newRow("start a process that leaves the session")
         << "escape"_ba << Target::None << "EPERM"_ba << Effect::Survivors << 0;
     QTest::newRow("start a process that leaves the group")
@@ -555,8 +568,16 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "memfd"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("clear its death signal")
         << "reset-death-signal"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
-    QTest::newRow("leave a zombie child to the program")
-        << "clone-parent"_ba << Target::None << "EPERM"_ba << Effect::Zombies << 0;
+    QTest::newRow("leave 2,000 zombie children to the program (clone with CLONE_PARENT)")
+        << "clone-parent"_ba << Target::Count << "EPERM"_ba << Effect::Zombies << 0;
+    // Nor a child of its own, each with an address space of its own up to the limit ("fork 2,000
+    // times, and two children touch 1.9 GiB each"); threads, FFmpeg's among them, still start.
+    QTest::newRow("start a process with fork")
+        << "fork"_ba << Target::None << ForkRefused.toByteArray() << Effect::None << 0;
+    QTest::newRow("start a process with vfork") << "vfork"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("start a process with clone, as the C library's fork does")
+        << "clone"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("start a thread") << "thread"_ba << Target::None << "done"_ba << Effect::None << 0;
     QTest::newRow("hold 600 descriptors open") << "open-many"_ba << Target::None << "EMFILE"_ba << Effect::None << 0;
     QTest::newRow("read where a file was downloaded from")
         << "getxattr"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
@@ -636,6 +657,9 @@ void TestConfinement::refusesReachingOutTheTool()
         break;
     case Target::KeyName:
         aim = name;
+        break;
+    case Target::Count:
+        aim = QByteArray::number(ZombieCount);
         break;
     }
     const QByteArray directives = "attempt=" + act + " target=" + aim + " linger=1000";

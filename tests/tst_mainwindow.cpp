@@ -686,20 +686,23 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    bool bothRan = false;
+    bool allRan = false;
     QElapsedTimer timer;
     onToolWaiting(fake, &window, [&](qint64) {
-        bothRan = fake.waitUntilRunning(2);
+        allRan = fake.waitUntilRunning(FakeProbeFixture::ProcessesWithChild);
         timer.start();
         window.close();
     });
 
-    QVERIFY(probed(window, fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial")));
+    // On Linux the confined tool cannot start its child: it runs alone, and says so first.
+    const QByteArray directives = "ignore-term child hang"_ba;
+    QVERIFY(probed(window, fake.script(u"hung.mp4"_s, directives, "Input #0, partial")));
 
     QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(fake.path(u"hung.mp4"_s), u" partial\n"_s + StoppedNotice));
-    QVERIFY(bothRan);
+    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives) + u"Input #0, partial"_s));
+    QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
@@ -737,7 +740,8 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch_data()
         << 3;
 }
 
-// A tool that hangs, ignores the request to end and has started a process of its own.
+// A tool that hangs, ignores the request to end and has started a process of its own (on Linux,
+// where the confined tool cannot, has tried to, and says so first).
 void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
 {
     QFETCH(Batch, batch);
@@ -746,14 +750,15 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     Tquorvelmain window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QStringList paths{fake.script(u"hung.mp4"_s, "ignore-term child hang", "Input #0, partial")};
+    const QByteArray directives = "ignore-term child hang"_ba;
+    QStringList paths{fake.script(u"hung.mp4"_s, directives, "Input #0, partial")};
     for (int i = 2; i <= files; ++i)
         paths.append(fake.script(u"next%1.mp4"_s.arg(i), QByteArray(), Report));
     QString progress;
     QElapsedTimer sinceEsc;
-    bool bothRan = false;
+    bool allRan = false;
     onToolWaiting(fake, &window, [&](qint64) {
-        bothRan = fake.waitUntilRunning(2);
+        allRan = fake.waitUntilRunning(FakeProbeFixture::ProcessesWithChild);
         progress = reportArea(window)->toPlainText();
         sinceEsc.start();
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -772,8 +777,9 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
              QString(u"Probing " + QDir::toNativeSeparators(paths[0]) + u'\n' + numbered + u"Esc stops the probe."));
     // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[0], u" partial\n"_s + StoppedNotice));
+    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives) + u"Input #0, partial"_s));
     QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
-    QVERIFY(bothRan);
+    QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 

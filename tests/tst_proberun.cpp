@@ -117,7 +117,8 @@ void TestProbeRun::pathThatNamesNoFileReachesTheTool()
 void TestProbeRun::endsWithTheTool()
 {
     // Closing the output early is not the end: the run waits for the tool itself. A process the
-    // tool leaves behind with the output still open does not hold the run up.
+    // tool leaves behind with the output still open does not hold the run up; on Linux the
+    // confined tool cannot start it, and nothing of it is left.
     FakeProbeFixture fake;
     {
         ProbeRun run(fake.toolPath(), fake.script(u"early.mp4"_s, "close-output linger=500", "all of it"));
@@ -125,11 +126,15 @@ void TestProbeRun::endsWithTheTool()
         QCOMPARE(fake.runningProcesses(), QList<qint64>());
     }
     {
-        ProbeRun run(fake.toolPath(), fake.script(u"orphan.mp4"_s, "grandchild linger=60000", "report"));
+        const QByteArray directives = "grandchild linger=60000"_ba;
+        ProbeRun run(fake.toolPath(), fake.script(u"orphan.mp4"_s, directives, "report"));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(runToEnd(run).output.text(), u"report"_s);
+        QCOMPARE(runToEnd(run).output.text(), FakeProbeFixture::refusedStarts(directives) + u"report"_s);
         QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+#ifdef Q_OS_LINUX
+        QCOMPARE(fake.runningProcesses(), QList<qint64>());
+#endif
     }
 }
 
@@ -174,20 +179,22 @@ void TestProbeRun::toolThatCannotStart()
 void TestProbeRun::stopEndsTheToolAndWhatItStarted()
 {
     FakeProbeFixture fake;
-    ProbeRun run(fake.toolPath(), fake.script(u"stubborn.mp4"_s, "ignore-term child hang", "partial"));
-    bool bothRan = false;
+    // On Linux the confined tool cannot start its child: it runs alone, and says so first.
+    const QByteArray directives = "ignore-term child hang"_ba;
+    ProbeRun run(fake.toolPath(), fake.script(u"stubborn.mp4"_s, directives, "partial"));
+    bool allRan = false;
     QElapsedTimer timer;
     QTimer::singleShot(200, [&] {
-        bothRan = fake.waitUntilRunning(2);
+        allRan = fake.waitUntilRunning(FakeProbeFixture::ProcessesWithChild);
         timer.start();
         run.stop();
     });
     const ProbeRun::Result &result = runToEnd(run);
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(result.output.text(), u"partial"_s);
+    QCOMPARE(result.output.text(), FakeProbeFixture::refusedStarts(directives) + u"partial"_s);
     QVERIFY(result.stopped);
     QVERIFY(!result.crashed);
-    QVERIFY(bothRan);
+    QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
 }
 

@@ -124,6 +124,7 @@ void TestReliability::toolMisbehaves_data()
         << "chunk=8 crash"_ba << description
         << QString(described + u"\n[The probe tool crashed (" + crash + u"): the report may be incomplete.]");
     QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
+    // On Linux the confined tool cannot start the grandchild, which it says before the report.
     QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
     QTest::newRow("bytes that are not UTF-8")
         << QByteArray() << "Input #0, \xff\xfe x \xc3(\x80"_ba << u" \u00ff\u00fe x \u00c3(\u20ac"_s;
@@ -165,6 +166,7 @@ void TestReliability::toolMisbehaves()
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(reportArea(window)->toPlainText(), shown(shownReport(clip, report)));
+    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives)));
     QCOMPARE(reportArea(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(window.isEnabled());
 

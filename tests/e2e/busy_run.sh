@@ -11,8 +11,8 @@
 #      drag source ends with "ignore"), and neither it nor the keys start anything, then or later;
 #      Esc, pressed after them, ends the run, so they reached the program while it ran; after the
 #      run the same drag is taken;
-#   4. Esc stops a tool that hangs and ignores the request to end, with what it started, within a
-#      second, and the window then takes the next file;
+#   4. Esc stops a tool that hangs and ignores the request to end (and was refused the process it
+#      tried to start) within a second, and the window then takes the next file;
 #   5. closing the window as a window manager does during a run that hangs ends the program and
 #      the tool promptly; so do SIGTERM, SIGINT and SIGHUP.
 # Usage: busy_run.sh PATH/TO/quorvel PATH/TO/fakeprobe PATH/TO/dragsource   (CTest: e2e_busy_run)
@@ -55,13 +55,20 @@ printf '%s\n' 'ignore-term child hang' 'Input #0, hung' >"$hung"
 # The tool runs confined and can write no record of its own: its processes are read from /proc.
 # The tool the program runs now, if any.
 tool_now() { x11_processes_where 4 "$quorvel_pid" | head -n 1; }
-# wait_hung_tool: waits until the program runs the hanging tool and the child it started; sets
-# tool_group to their ids.
+# Whether process $1 ignores SIGTERM (bit 15 of the mask /proc shows, in hexadecimal).
+ignores_term() {
+  local mask
+  mask=$(awk '$1 == "SigIgn:" {print $2}' "/proc/$1/status" 2>/dev/null) && [[ -n $mask ]] &&
+    (((16#$mask >> 14) & 1))
+}
+# wait_hung_tool: waits until the program runs the hanging tool and the tool ignores the request to
+# end; sets tool_group to the ids of the processes in its group. The confined tool cannot start the
+# child it is told to start: it runs alone.
 wait_hung_tool() {
   local end tool_pid
   x11__now; end=$((x11_now + 20000000))
-  until tool_pid=$(tool_now) && [[ -n $tool_pid ]] && mapfile -t tool_group < <(x11_processes_where 5 "$tool_pid") &&
-    ((${#tool_group[@]} >= 2)); do
+  until tool_pid=$(tool_now) && [[ -n $tool_pid ]] && ignores_term "$tool_pid" &&
+    mapfile -t tool_group < <(x11_processes_where 5 "$tool_pid") && ((${#tool_group[@]} >= 1)); do
     x11__before_deadline "$end" || x11_error "no hanging run" || return 1
     sleep 0.1
   done
@@ -209,7 +216,7 @@ outcome=$(drag_clip_to_report_area) || x11_fail "the drag did not end"
 x11_wait_text "$win" "$clip"$'\n\n dropped' "$tmp/report" || x11_fail "the dropped clip's report does not show"
 x11_step "taken and probed"
 
-x11_step "Esc during a run whose tool hangs, ignores the request to end and has started a process"
+x11_step "Esc during a run whose tool hangs, ignores the request to end and has tried to start a process"
 x11_load_file "$win" "$hung" || x11_fail "Load File"
 wait_hung_tool || x11_fail "Load File started no hanging run"
 x11_focus "$win" || x11_fail "focus"
@@ -217,7 +224,7 @@ x11__now; pressed=$x11_now
 xdotool key --clearmodifiers Escape
 tool_group_gone "$prompt_stop_s" || x11_fail "Esc did not end the tool within $prompt_stop_s s"
 x11__now
-x11_step "the tool and its child ended $(((x11_now - pressed) / 1000)) ms after Esc"
+x11_step "the tool ended $(((x11_now - pressed) / 1000)) ms after Esc"
 printf '%s\n\n hung\n%s' "$hung" "$stopped_notice" >"$tmp/expected"
 x11_wait_report "$win" "$tmp/expected" "$tmp/report" || x11_fail "the report area does not show the stopped run's report"
 x11_step "the window takes the next file"

@@ -14,6 +14,7 @@
 #include <linux/userfaultfd.h>
 #include <mqueue.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
@@ -65,14 +66,6 @@ private:
     int m_fd;
 };
 
-std::string outcome(bool succeeded)
-{
-    if (succeeded)
-        return "done";
-    const char *name = ::strerrorname_np(errno);
-    return name ? name : std::to_string(errno);
-}
-
 sockaddr_in loopback(int port)
 {
     sockaddr_in address{};
@@ -80,6 +73,54 @@ sockaddr_in loopback(int port)
     address.sin_port = htons(uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
+}
+
+// Waits for a child that was to end at once; whether it was started and ended with status 0.
+bool startedAndEnded(pid_t child)
+{
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts a process in the way act says, which ends at once, or a thread; "unknown" for an act of
+// another kind.
+std::string startProcess(const std::string &act)
+{
+    if (act == "fork") {
+        // The system call of that name: the C library's fork() calls clone.
+#ifdef SYS_fork
+        const long child = ::syscall(SYS_fork);
+        if (child == 0)
+            ::_exit(0);
+        return outcome(startedAndEnded(pid_t(child)));
+#else
+        errno = ENOSYS;
+        return outcome(false);
+#endif
+    }
+    if (act == "vfork") {
+        // The C library's, which makes the vfork system call where the architecture has one. The
+        // child borrows the tool's memory until it ends, and does nothing but end.
+        const pid_t child = ::vfork();
+        if (child == 0)
+            ::_exit(0);
+        return outcome(startedAndEnded(child));
+    }
+    if (act == "clone") {
+        // The C library's fork(): clone without CLONE_THREAD.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        return outcome(startedAndEnded(child));
+    }
+    if (act == "thread") {
+        pthread_t thread{};
+        const int error = ::pthread_create(
+            &thread, nullptr, [](void *) -> void * { return nullptr; }, nullptr);
+        errno = error;
+        return outcome(error == 0 && ::pthread_join(thread, nullptr) == 0);
+    }
+    return "unknown";
 }
 
 // Starts a process that tries to leave the tool's session or group and, whatever the outcome,
@@ -200,12 +241,20 @@ std::string reachOut(const std::string &act, const std::string &target, const st
     if (act == "reset-death-signal")
         return outcome(::prctl(PR_SET_PDEATHSIG, 0) == 0);
     if (act == "clone-parent") {
-        // A child of the tool's parent rather than its own, which ends at once.
-        const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
-        if (child == 0)
-            ::_exit(0);
-        return outcome(child > 0);
+        // Children of the tool's parent rather than its own, which end at once: as many as target
+        // says (one at least), until the first that is refused.
+        const long count = std::max(1L, std::atol(target.c_str()));
+        for (long started = 0; started < count; ++started) {
+            const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+            if (child == 0)
+                ::_exit(0);
+            if (child < 0)
+                return outcome(false);
+        }
+        return outcome(true);
     }
+    if (std::string answer = startProcess(act); answer != "unknown")
+        return answer;
     if (act == "open-many") {
         // Held open until the tool ends.
         for (int count = 0; count < ManyDescriptors; ++count) {
@@ -308,6 +357,14 @@ std::string reachOut(const std::string &act, const std::string &target, const st
 }
 
 } // namespace
+
+std::string outcome(bool succeeded)
+{
+    if (succeeded)
+        return "done";
+    const char *name = ::strerrorname_np(errno);
+    return name ? name : std::to_string(errno);
+}
 
 std::string describeInheritance()
 {

@@ -5,6 +5,9 @@
 // What a probe tool taken over by a crafted file could try beyond printing, for the tests of its
 // confinement (see fakeprobe.cpp for the acts). Linux only.
 
+// "done" where succeeded, otherwise the name of the error in errno.
+std::string outcome(bool succeeded);
+
 // The outcome of act: "done", or the name of the error; "unknown" for an act of no known kind.
 std::string attempt(const std::string &act, const std::string &file, int port, const std::string &target);
 

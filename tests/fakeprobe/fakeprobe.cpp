@@ -9,11 +9,14 @@
 //   pause=MS       sleep MS milliseconds after the first piece
 //   crash          end as a fault would after printing (SIGSEGV; on Windows an access violation's code)
 //   close-output   close standard output and error after printing
-//   grandchild     leave a process behind that holds the output open for `linger` ms
+//   grandchild     leave a process behind that holds the output open for `linger` ms (on Linux,
+//                  where the confined tool may start no process, it first prints the outcome of
+//                  the start, "grandchild: done" or "grandchild: " and the name of the error)
 //   linger=MS      keep running MS milliseconds after printing
 //   hang           never end after printing
 //   ignore-term    ignore SIGTERM
-//   child          start a child of its own that ignores SIGTERM and never ends
+//   child          start a child of its own that ignores SIGTERM and never ends (on Linux first
+//                  printing the outcome of the start, as for grandchild: "child: ...")
 //   inherited      first print what it inherited: the bytes standard input gave before its end
 //                  ("stdin: N") and its open descriptors beyond 0, 1 and 2 ("fds: ..."); on
 //                  Windows, which lists no handles, the path of the file that handle target
@@ -53,7 +56,10 @@
 //                  bpf (load a socket filter that does nothing), unshare (a user namespace),
 //                  userfaultfd (a user-mode-only instance), memfd (make a memory file),
 //                  reset-death-signal (clear the signal it gets when its parent ends),
-//                  clone-parent (start a process as its parent's child, which ends at once),
+//                  clone-parent (start target processes, one if it names no number, as its
+//                  parent's children, which end at once), fork, vfork, clone (start a process
+//                  that ends at once, with the system call of that name, the C library's vfork,
+//                  or its fork, which calls clone; wait for it), thread (start a thread, join it),
 //                  open-many (open the null device 600 times and hold it open), getxattr (read
 //                  victim.txt's extended attribute user.xdg.origin.url). The signalling acts refuse a target
 //                  below 2, which names no single process
@@ -194,15 +200,26 @@ int fakeProbe(const std::vector<std::string> &arguments)
 
     if (d.ignoreTerm)
         Platform::ignoreTermination();
+#ifdef _WIN32
     if (d.child)
         Platform::startChild();
+#endif
 
     std::string all;
 #ifdef __linux__
+    // The confinement lets the tool start no process: what it was told to start, it tries, and
+    // says first how each start went ("child: EPERM"). The process to be left behind is started
+    // before printing, so that its outcome comes first too; it holds the output open all the same.
+    std::string starts;
+    if (d.child)
+        starts += "child: " + outcome(Platform::startChild()) + '\n';
+    if (d.grandchild)
+        starts += "grandchild: " + outcome(Platform::startGrandchild(d.lingerMs)) + '\n';
     if (!d.attempt.empty())
         all = d.attempt + ": " + attempt(d.attempt, path, d.port, d.target) + '\n';
     if (d.inherited)
         all = describeInheritance();
+    all = starts + all;
 #elif defined(_WIN32)
     if (d.inherited)
         all = Platform::describeInheritance(d.target);
@@ -227,7 +244,9 @@ int fakeProbe(const std::vector<std::string> &arguments)
     if (d.crash)
         Platform::crash();
     if (d.grandchild) {
+#ifdef _WIN32
         Platform::startGrandchild(d.lingerMs);
+#endif
         return 0;
     }
     if (d.closeOutput)

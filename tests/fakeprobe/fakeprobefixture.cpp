@@ -147,6 +147,22 @@ void FakeProbeFixture::place(const QString &source, const QString &destination) 
         qFatal("cannot place %s", qPrintable(destination));
 }
 
+QString FakeProbeFixture::refusedStarts(const QByteArray &directives)
+{
+#ifdef Q_OS_LINUX
+    const QList<QByteArray> words = directives.split(' ');
+    QString refused;
+    for (const QByteArray &start : {"child"_ba, "grandchild"_ba}) {
+        if (words.contains(start))
+            refused += QString::fromLatin1(start) + u": EPERM\n";
+    }
+    return refused;
+#else
+    Q_UNUSED(directives);
+    return {};
+#endif
+}
+
 bool FakeProbeFixture::waitUntilRunning(int count) const
 {
     return waitFor([&] { return runningFakeToolProcesses().size() >= count; });

@@ -55,6 +55,17 @@ public:
     // may be the wrapper's, and the fake tool it runs is meant.
     bool waitsAfterPrinting(qint64 pid) const;
 
+    // What the fake tool prints before the rest when its directives tell it to start processes
+    // ("child", "grandchild"), and how many processes of its own program run once it has started
+    // the child: on Linux the confined tool may start no process, tries and says first that each
+    // start was refused ("child: EPERM"), and runs alone; elsewhere they run, unannounced.
+    static QString refusedStarts(const QByteArray &directives);
+#ifdef Q_OS_LINUX
+    static constexpr int ProcessesWithChild = 1;
+#else
+    static constexpr int ProcessesWithChild = 2;
+#endif
+
     static bool isRunning(qint64 pid);
     // Processes whose parent is this one (on Linux zombies included; on Windows not the system's
     // own programs, which Wine starts on behalf of whichever process first needs them).

@@ -20,10 +20,17 @@ bool readFile(const std::string &path, std::string &contents);
 
 // Ignores the polite request to end (SIGTERM); Windows has none for a program without windows.
 void ignoreTermination();
+#ifdef _WIN32
 // Starts a process of the tool's own that ignores the request to end and never ends.
 void startChild();
 // Starts a process that holds the tool's output open for lingerMs, and leaves it behind.
 void startGrandchild(long lingerMs);
+#else
+// The same, each saying whether the process was started (errno says why not): the confined tool
+// may start no process, and these starts fail there.
+bool startChild();
+bool startGrandchild(long lingerMs);
+#endif
 // Ends the tool as a fault would: no exit code of its own.
 [[noreturn]] void crash();
 void closeOutput();

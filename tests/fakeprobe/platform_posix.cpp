@@ -45,20 +45,24 @@ void ignoreTermination()
     ::signal(SIGTERM, SIG_IGN);
 }
 
-void startChild()
+bool startChild()
 {
-    if (::fork() == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         ::signal(SIGTERM, SIG_IGN);
         sleepForever();
     }
+    return pid > 0;
 }
 
-void startGrandchild(long lingerMs)
+bool startGrandchild(long lingerMs)
 {
-    if (::fork() == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         sleepMs(lingerMs);
         ::_exit(0);
     }
+    return pid > 0;
 }
 
 void crash()
