@@ -1,5 +1,5 @@
 // The report from the tool's raw output: bytes collected piece by piece, turned into text, cut
-// between the markers.
+// between the markers, its long lines cut.
 
 #include "fuzzcheck.h"
 #include "probeoutput.h"
@@ -22,6 +22,26 @@ QString reportOf(const std::vector<QByteArrayView> &pieces)
         output.append(piece);
     return cutReport(output.text());
 }
+
+bool endsLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        length = endsLine(c) ? 0 : length + 1;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// No line the report area shows is longer than this: the limit, then the mark of a line that held
+// all the output there can be.
+const qsizetype LongestShownLine = LongestReportLine + lineCutMark(ProbeOutput::Limit).size();
 
 QByteArray withoutNuls(QByteArrayView bytes)
 {
@@ -88,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(!text.contains(QChar::ReplacementCharacter) || mayShowMarks(kept),
             "no replacement mark unless the output held one or a character to mark", text);
     require(std::none_of(report.begin(), report.end(), mustBeMarked), "nothing in the report to mark", report);
+    require(longestLine(report) <= LongestShownLine, "no line longer than the limit and the mark");
 
     // The cuts come from the input itself, so that a finding replays the same way.
     std::minstd_rand random(std::minstd_rand::result_type(qHash(bytes)));
@@ -130,8 +151,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray framed =
             a.toByteArray() + ReportStartMarker.toUtf8() + b.toByteArray() + ReportEndMarker.toUtf8() + c.toByteArray();
         const QString framedReport = reportOf({framed});
-        require(framedReport == middle, "the report of a + start + b + end + c is b",
-                framedReport + u"\n----\n" + middle);
+        const QString shownMiddle = cutLongLines(middle);
+        require(framedReport == shownMiddle, "the report of a + start + b + end + c is b, long lines cut",
+                framedReport + u"\n----\n" + shownMiddle);
+        require(longestLine(middle) > LongestReportLine || shownMiddle == middle,
+                "lines no longer than the limit are kept as they are");
+    }
+
+    // The text repeated into one line past the limit, between two short lines: its first
+    // characters, never half of a surrogate pair, then the mark with the number of characters left
+    // out; the lines around it stay.
+    QString unit = text;
+    unit.removeIf(endsLine);
+    if (!unit.isEmpty()) {
+        const QString longLine = unit.repeated(LongestReportLine / unit.size() + 2);
+        const bool pairAtCut =
+            longLine[LongestReportLine - 1].isHighSurrogate() && longLine[LongestReportLine].isLowSurrogate();
+        const qsizetype kept = LongestReportLine - (pairAtCut ? 1 : 0);
+        const QString shown = cutLongLines(u"head\n" + longLine + u"\r\ntail");
+        const QString expected =
+            u"head\n" + longLine.first(kept) + lineCutMark(longLine.sliced(kept).toUcs4().size()) + u"\r\ntail";
+        require(shown == expected, "a long line is cut at the limit and marked");
+        require(QStringView(shown).isValidUtf16(), "a cut line is valid UTF-16");
+        require(longestLine(shown) <= LongestShownLine, "a cut line is no longer than the limit and the mark");
     }
     return 0;
 }
