@@ -10,8 +10,9 @@ inline constexpr QStringView ReportEndMarker = u"At least one output file must b
 
 // A line longer than this many characters (UTF-16 code units) is shown cut. Qt lays a line out
 // whole, at a cost that grows with its length: a line of 16 MiB of combining marks, one cluster of
-// eight million characters, kept the window busy for 14 s and took 422 MB. FFmpeg's own lines are
-// under a thousand characters and its longest tags (lyrics, a comment holding a picture) a few KiB.
+// eight million characters, kept the window busy for seconds and raised its peak memory by 356 MiB.
+// A line at the limit shows in tens of milliseconds. FFmpeg's own lines are under a thousand
+// characters and its longest tags (lyrics, a comment holding a picture) a few KiB.
 inline constexpr qsizetype LongestReportLine = qsizetype(64) * 1024;
 
 // The part of the tool's output that describes the input file: what lies after the first start
