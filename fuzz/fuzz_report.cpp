@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
+#include <QList>
 #include <QUtf8StringView>
 
 #include <algorithm>
@@ -158,22 +159,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "lines no longer than the limit are kept as they are");
     }
 
-    // The text repeated into one line past the limit, between two short lines: its first
-    // characters, never half of a surrogate pair, then the mark with the number of characters left
-    // out; the lines around it stay.
-    QString unit = text;
-    unit.removeIf(endsLine);
-    if (!unit.isEmpty()) {
-        const QString longLine = unit.repeated(LongestReportLine / unit.size() + 2);
-        const bool pairAtCut =
-            longLine[LongestReportLine - 1].isHighSurrogate() && longLine[LongestReportLine].isLowSurrogate();
-        const qsizetype kept = LongestReportLine - (pairAtCut ? 1 : 0);
-        const QString shown = cutLongLines(u"head\n" + longLine + u"\r\ntail");
-        const QString expected =
-            u"head\n" + longLine.first(kept) + lineCutMark(longLine.sliced(kept).toUcs4().size()) + u"\r\ntail";
-        require(shown == expected, "a long line is cut at the limit and marked");
-        require(QStringView(shown).isValidUtf16(), "a cut line is valid UTF-16");
-        require(longestLine(shown) <= LongestShownLine, "a cut line is no longer than the limit and the mark");
+    // With a limit of the input's own choosing, short enough to meet: each line past it keeps its
+    // first characters, never half of a surrogate pair, then the mark with the number of
+    // characters left out; every other line and every line end stays.
+    const qsizetype limit = anyPosition() + 1;
+    QString expected;
+    for (qsizetype start = 0; start <= text.size();) {
+        const qsizetype end = std::find_if(text.begin() + start, text.end(), endsLine) - text.begin();
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        if (line.size() <= limit) {
+            expected += line;
+        } else {
+            const bool pairAtCut = line[limit - 1].isHighSurrogate() && line[limit].isLowSurrogate();
+            const qsizetype kept = limit - (pairAtCut ? 1 : 0);
+            expected += line.first(kept) + lineCutMark(line.sliced(kept).toUcs4().size());
+        }
+        if (end < text.size())
+            expected += text[end];
+        start = end + 1;
     }
+    const QString shown = cutLongLines(text, limit);
+    require(shown == expected, "each line past the limit is cut there and marked", shown + u"\n----\n" + expected);
+    require(QStringView(shown).isValidUtf16(), "a cut line is valid UTF-16", shown);
+    require(longestLine(shown) <= limit + lineCutMark(size).size(), "no line longer than the limit and the mark",
+            shown);
     return 0;
 }

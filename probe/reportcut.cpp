@@ -39,15 +39,15 @@ QString cutReport(QStringView output)
     return cutLongLines(report);
 }
 
-QString cutLongLines(QStringView text)
+QString cutLongLines(QStringView text, qsizetype longestLine)
 {
     QString shown;
     // Everything before this is in shown.
     qsizetype copied = 0;
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype end = std::find_if(text.begin() + start, text.end(), endsLine) - text.begin();
-        if (end - start > LongestReportLine) {
-            qsizetype kept = start + LongestReportLine;
+        if (end - start > longestLine) {
+            qsizetype kept = start + longestLine;
             if (text[kept - 1].isHighSurrogate() && text[kept].isLowSurrogate())
                 --kept;
             shown += text.sliced(copied, kept - copied);

@@ -20,11 +20,11 @@ inline constexpr qsizetype LongestReportLine = qsizetype(64) * 1024;
 // cut (cutLongLines). Without a marker the text stays whole on that side.
 QString cutReport(QStringView output);
 
-// The text with each line longer than LongestReportLine cut after that many characters, or one
-// fewer where the cut would split a surrogate pair, and followed by lineCutMark(). Lines end where
-// the report area starts a new one: at a line feed, a carriage return or a paragraph separator.
+// The text with each line longer than longestLine cut after that many characters, or one fewer
+// where the cut would split a surrogate pair, and followed by lineCutMark(). Lines end where the
+// report area starts a new one: at a line feed, a carriage return or a paragraph separator.
 // Shorter lines stay as they are.
-QString cutLongLines(QStringView text);
+QString cutLongLines(QStringView text, qsizetype longestLine = LongestReportLine);
 
 // Stands where a line was cut, telling how many characters (code points) were left out.
 QString lineCutMark(qsizetype charactersLeftOut);
