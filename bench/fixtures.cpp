@@ -63,6 +63,15 @@ QString Fixtures::unbrokenLine(const QString &name, qsizetype lineBytes)
     return write(name, QByteArray(), framed("    METADATA_BLOCK_PICTURE: " + value + '\n'));
 }
 
+QString Fixtures::combiningMarks(const QString &name, qsizetype totalBytes)
+{
+    // One cluster: the letter and every mark after it (U+0301, two bytes in UTF-8).
+    constexpr QByteArrayView Tag = "    lyrics          : a";
+    constexpr QByteArrayView Mark = "\xcc\x81";
+    const qsizetype marks = (totalBytes - framed(QByteArray()).size() - Tag.size() - 1) / Mark.size();
+    return write(name, QByteArray(), framed(Tag + QByteArray(Mark.data(), Mark.size()).repeated(marks) + '\n'));
+}
+
 QString Fixtures::pausedOutput(const QString &name, int pauseMs)
 {
     const QByteArray report = "  Duration: 00:00:03.00, start: 0.000000, bitrate: 121 kb/s\n"

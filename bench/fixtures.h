@@ -14,10 +14,12 @@ public:
     bool makeClip(const QString &toolPath, const QString &name);
 
     // Files for the bench tool: output of exactly totalBytes in 75-character lines, one line of
-    // lineBytes without a place to break, or a short report printed in two halves with a pause
-    // between them. Each output is laid out like FFmpeg's, between the report's markers.
+    // lineBytes without a place to break, output of totalBytes that is one line of a letter and
+    // combining marks after it, or a short report printed in two halves with a pause between them.
+    // Each output is laid out like FFmpeg's, between the report's markers.
     QString output(const QString &name, qsizetype totalBytes);
     QString unbrokenLine(const QString &name, qsizetype lineBytes);
+    QString combiningMarks(const QString &name, qsizetype totalBytes);
     QString pausedOutput(const QString &name, int pauseMs);
 
 private:

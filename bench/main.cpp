@@ -3,8 +3,8 @@
 // the machine is shared and noisy. The table quotes the median of each side's figures, and as the
 // ratio the median of the pairs' ratios.
 //
-//   quorvel_bench [GROUP...]   all rows, or the groups named: probe waiting output line memory
-//                              startup batch
+//   quorvel_bench [GROUP...]   all rows, or the groups named: probe waiting output line marks
+//                              memory startup batch
 //
 // Each group runs in a process of its own: a run that leaves the heap large would otherwise spare
 // the next group the page faults a fresh program pays. For the same reason, and to measure memory
@@ -38,7 +38,8 @@ constexpr qsizetype MiB = 1024 * KiB;
 constexpr int PausedToolMs = 2000;
 constexpr int BatchFiles = 100;
 constexpr double ResidentAfterLargeMiB = 16;
-const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s, u"line"_s, u"memory"_s, u"startup"_s, u"batch"_s};
+const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s,  u"line"_s,
+                            u"marks"_s, u"memory"_s,  u"startup"_s, u"batch"_s};
 
 double median(QList<double> values)
 {
@@ -135,6 +136,11 @@ double startupMs(const QString &side)
     return double(measureInChild({u"first-paint"_s, side}) - start) / 1e6;
 }
 
+QString mebibytes(double kib)
+{
+    return u"%1 MiB"_s.arg(kib / 1024, 0, 'f', 1);
+}
+
 void progress(const QString &name)
 {
     std::fprintf(stderr, "measuring: %s\n", qPrintable(name));
@@ -202,7 +208,8 @@ int measureGroup(const QString &group)
         rows.add(u"time per MiB of output: ours at 16 MiB, reference ours at 1 MiB"_s, ms(at16) + u"/MiB"_s,
                  ms(at1) + u"/MiB"_s, at16 / at1, u"%1"_s.arg(at16 / at1, 0, 'f', 3), 1.5, u"≤ 1.50"_s);
     } else if (group == u"line") {
-        const QString name = u"one line of 1 MiB without a place to break, against 1 MiB in lines"_s;
+        const QString name =
+            u"one line of 1 MiB without a place to break (shown cut at 64 Ki characters), against 1 MiB in lines"_s;
         progress(name);
         const QString line = fixtures.unbrokenLine(u"line.mp4"_s, MiB);
         const QString lines = fixtures.output(u"lines.mp4"_s, MiB);
@@ -210,6 +217,28 @@ int measureGroup(const QString &group)
                       alternate(
                           15, [&] { return oursRunMs(fake, line); }, [&] { return referenceRunMs(fake, lines, area); }),
                       5);
+    } else if (group == u"marks") {
+        // The report one line: a letter and eight million combining marks, a single character
+        // cluster that no line breaker can break and a shaper takes whole.
+        const QString marks = fixtures.combiningMarks(u"marks.mp4"_s, 16 * MiB);
+        const QString lines = fixtures.output(u"lines.mp4"_s, 16 * MiB);
+        const QString name = u"one line of 16 MiB of combining marks, probe to paint, against 16 MiB in lines"_s;
+        progress(name);
+        rows.addRatio(name,
+                      alternate(
+                          5, [&] { return oursRunMs(fake, marks); }, [&] { return referenceRunMs(fake, lines, area); }),
+                      1);
+        const QString memory = u"memory: growth of peak resident memory at that line, against 16 MiB in lines"_s;
+        progress(memory);
+        const QStringList size = {QString::number(area.width()), QString::number(area.height())};
+        const auto growth = [&](const QString &side, const QString &file) {
+            return double(measureInChild(QStringList{u"memory"_s, side, fake, file} + size));
+        };
+        rows.addRatio(
+            memory,
+            alternate(
+                3, [&] { return growth(u"ours"_s, marks); }, [&] { return growth(u"reference"_s, lines); }, false),
+            1, mebibytes);
     } else if (group == u"memory") {
         const QString name = u"memory: growth of peak resident memory at 16 MiB of output"_s;
         progress(name);
@@ -218,11 +247,10 @@ int measureGroup(const QString &group)
         const auto growth = [&](const QString &side) {
             return double(measureInChild(QStringList{u"memory"_s, side, fake, output} + size));
         };
-        const auto mib = [](double kib) { return u"%1 MiB"_s.arg(kib / 1024, 0, 'f', 1); };
         rows.addRatio(name,
                       alternate(
                           3, [&] { return growth(u"ours"_s); }, [&] { return growth(u"reference"_s); }, false),
-                      1.25, mib);
+                      1.25, mebibytes);
 
         // What a large report leaves behind once a small one has replaced it.
         const QString after = u"memory: resident after a 16 MiB report and then a small one, against a fresh "
@@ -236,7 +264,7 @@ int measureGroup(const QString &group)
         for (qsizetype i = 0; i < resident.ours.size(); ++i)
             extra.append((resident.ours[i] - resident.reference[i]) / 1024);
         const double extraMiB = median(extra);
-        rows.add(after, mib(resident.oursMedian()), mib(resident.referenceMedian()), extraMiB,
+        rows.add(after, mebibytes(resident.oursMedian()), mebibytes(resident.referenceMedian()), extraMiB,
                  u"%1%2 MiB"_s.arg(extraMiB >= 0 ? u"+" : u"").arg(extraMiB, 0, 'f', 1), ResidentAfterLargeMiB,
                  u"≤ +%1 MiB"_s.arg(ResidentAfterLargeMiB));
     } else if (group == u"startup") {

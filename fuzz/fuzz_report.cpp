@@ -1,5 +1,5 @@
 // The report from the tool's raw output: bytes collected piece by piece, turned into text, cut
-// between the markers.
+// between the markers, its long lines cut.
 
 #include "fuzzcheck.h"
 #include "probeoutput.h"
@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
+#include <QList>
 #include <QUtf8StringView>
 
 #include <algorithm>
@@ -22,6 +23,26 @@ QString reportOf(const std::vector<QByteArrayView> &pieces)
         output.append(piece);
     return cutReport(output.text());
 }
+
+bool endsLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        length = endsLine(c) ? 0 : length + 1;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// No line the report area shows is longer than this: the limit, then the mark of a line that held
+// all the output there can be.
+const qsizetype LongestShownLine = LongestReportLine + lineCutMark(ProbeOutput::Limit).size();
 
 QByteArray withoutNuls(QByteArrayView bytes)
 {
@@ -88,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(!text.contains(QChar::ReplacementCharacter) || mayShowMarks(kept),
             "no replacement mark unless the output held one or a character to mark", text);
     require(std::none_of(report.begin(), report.end(), mustBeMarked), "nothing in the report to mark", report);
+    require(longestLine(report) <= LongestShownLine, "no line longer than the limit and the mark");
 
     // The cuts come from the input itself, so that a finding replays the same way.
     std::minstd_rand random(std::minstd_rand::result_type(qHash(bytes)));
@@ -130,8 +152,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray framed =
             a.toByteArray() + ReportStartMarker.toUtf8() + b.toByteArray() + ReportEndMarker.toUtf8() + c.toByteArray();
         const QString framedReport = reportOf({framed});
-        require(framedReport == middle, "the report of a + start + b + end + c is b",
-                framedReport + u"\n----\n" + middle);
+        const QString shownMiddle = cutLongLines(middle);
+        require(framedReport == shownMiddle, "the report of a + start + b + end + c is b, long lines cut",
+                framedReport + u"\n----\n" + shownMiddle);
+        require(longestLine(middle) > LongestReportLine || shownMiddle == middle,
+                "lines no longer than the limit are kept as they are");
     }
+
+    // With a limit of the input's own choosing, short enough to meet: each line past it keeps its
+    // first characters, never half of a surrogate pair, then the mark with the number of
+    // characters left out; every other line and every line end stays.
+    const qsizetype limit = anyPosition() + 1;
+    QString expected;
+    for (qsizetype start = 0; start <= text.size();) {
+        const qsizetype end = std::find_if(text.begin() + start, text.end(), endsLine) - text.begin();
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        if (line.size() <= limit) {
+            expected += line;
+        } else {
+            const bool pairAtCut = line[limit - 1].isHighSurrogate() && line[limit].isLowSurrogate();
+            const qsizetype kept = limit - (pairAtCut ? 1 : 0);
+            expected += line.first(kept) + lineCutMark(line.sliced(kept).toUcs4().size());
+        }
+        if (end < text.size())
+            expected += text[end];
+        start = end + 1;
+    }
+    const QString shown = cutLongLines(text, limit);
+    require(shown == expected, "each line past the limit is cut there and marked", shown + u"\n----\n" + expected);
+    require(QStringView(shown).isValidUtf16(), "a cut line is valid UTF-16", shown);
+    require(longestLine(shown) <= limit + lineCutMark(size).size(), "no line longer than the limit and the mark",
+            shown);
     return 0;
 }

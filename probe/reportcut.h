@@ -8,7 +8,23 @@ inline constexpr QStringView ReportStartMarker = u"Input #0,";
 // ...and complains about the missing output file after the description, as its last line.
 inline constexpr QStringView ReportEndMarker = u"At least one output file must be specified";
 
+// A line longer than this many characters (UTF-16 code units) is shown cut. Qt lays a line out
+// whole, at a cost that grows with its length: a line of 16 MiB of combining marks, one cluster of
+// eight million characters, kept the window busy for seconds and raised its peak memory by 356 MiB.
+// A line at the limit shows in tens of milliseconds. FFmpeg's own lines are under a thousand
+// characters and its longest tags (lyrics, a comment holding a picture) a few KiB.
+inline constexpr qsizetype LongestReportLine = qsizetype(64) * 1024;
+
 // The part of the tool's output that describes the input file: what lies after the first start
-// marker and before the last end marker that follows it. Without a marker the text stays whole
-// on that side.
+// marker and before the last end marker that follows it, each line longer than LongestReportLine
+// cut (cutLongLines). Without a marker the text stays whole on that side.
 QString cutReport(QStringView output);
+
+// The text with each line longer than longestLine cut after that many characters, or one fewer
+// where the cut would split a surrogate pair, and followed by lineCutMark(). Lines end where the
+// report area starts a new one: at a line feed, a carriage return or a paragraph separator.
+// Shorter lines stay as they are.
+QString cutLongLines(QStringView text, qsizetype longestLine = LongestReportLine);
+
+// Stands where a line was cut, telling how many characters (code points) were left out.
+QString lineCutMark(qsizetype charactersLeftOut);

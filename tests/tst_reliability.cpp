@@ -2,6 +2,7 @@
 #include "fakeprobefixture.h"
 #include "p_main.h"
 #include "probewait.h"
+#include "reportcut.h"
 #include "shownreport.h"
 #include "toollocation.h"
 
@@ -131,9 +132,11 @@ void TestReliability::toolMisbehaves_data()
     QTest::newRow("NUL bytes") << "chunk=3"_ba << QByteArray("Input #0,\0 a\0b\0", 15) << u" ab"_s;
     QTest::newRow("CR LF line ends") << QByteArray() << "Input #0, a\r\n  b\r\n  c\rd\r\n"_ba
                                      << u" a\r\n  b\r\n  c\rd"_s;
+    // Shown cut, so that laying it out cannot keep the window busy.
     const QByteArray line(qsizetype(1024) * 1024, 'Q');
     QTest::newRow("1 MiB without a newline")
-        << "chunk=65536"_ba << QByteArray("Input #0," + line) << QString::fromLatin1(line);
+        << "chunk=65536"_ba << QByteArray("Input #0," + line)
+        << QString(QString::fromLatin1(line.first(LongestReportLine)) + lineCutMark(line.size() - LongestReportLine));
 
     // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own.
     const QByteArray tag = "    comment         : " + QByteArray(53, 'c') + '\n';

@@ -11,7 +11,20 @@ class TestReportCut : public QObject
 private slots:
     void cut_data();
     void cut();
+    void longLines_data();
+    void longLines();
 };
+
+namespace {
+
+constexpr qsizetype Limit = LongestReportLine;
+
+QString line(qsizetype length)
+{
+    return QString(length, u'x');
+}
+
+} // namespace
 
 void TestReportCut::cut_data()
 {
@@ -48,6 +61,8 @@ void TestReportCut::cut_data()
         << u"input #0, a at least one output file must be specified"_s
         << u"input #0, a at least one output file must be specified"_s;
     QTest::newRow("markers alone") << QString(u"Input #0," + end) << QString();
+    QTest::newRow("long line between the markers cut") << QString(u"Input #0, a\n" + line(Limit + 5) + u"\n" + end)
+                                                       << QString(u" a\n" + line(Limit) + lineCutMark(5) + u"\n");
 }
 
 void TestReportCut::cut()
@@ -55,6 +70,51 @@ void TestReportCut::cut()
     QFETCH(QString, output);
     QFETCH(QString, report);
     QCOMPARE(cutReport(output), report);
+}
+
+void TestReportCut::longLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString emoji = u"\U0001F600"_s;
+    const QString acute = u"\u0301"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("short lines") << u"a\n\n  b\r\n\tc\n"_s << u"a\n\n  b\r\n\tc\n"_s;
+    QTest::newRow("at the limit") << line(Limit) << line(Limit);
+    QTest::newRow("one over") << line(Limit + 1) << QString(line(Limit) + lineCutMark(1));
+    QTest::newRow("the mark's words and count")
+        << line(Limit + 1'234'567) << QString(line(Limit) + u"\u2026 [line cut: 1,234,567 more characters not shown]");
+    QTest::newRow("many short lines, more than the limit in all")
+        << u"    comment         : short\n"_s.repeated(10'000) << u"    comment         : short\n"_s.repeated(10'000);
+    QTest::newRow("long line between short ones, its line end kept")
+        << QString(u"head\n" + line(Limit + 2) + u"\r\ntail")
+        << QString(u"head\n" + line(Limit) + lineCutMark(2) + u"\r\ntail");
+    QTest::newRow("two long lines") << QString(line(Limit + 1) + u"\n" + line(Limit + 3))
+                                    << QString(line(Limit) + lineCutMark(1) + u"\n" + line(Limit) + lineCutMark(3));
+    QTest::newRow("carriage return ends a line")
+        << QString(line(Limit) + u"\r" + line(Limit)) << QString(line(Limit) + u"\r" + line(Limit));
+    QTest::newRow("paragraph separator ends a line")
+        << QString(line(Limit) + u"\u2029" + line(Limit)) << QString(line(Limit) + u"\u2029" + line(Limit));
+    QTest::newRow("line separator breaks within a line")
+        << QString(line(Limit / 2) + u"\u2028" + line(Limit / 2))
+        << QString(line(Limit / 2) + u"\u2028" + line(Limit / 2 - 1) + lineCutMark(1));
+    QTest::newRow("surrogate pair across the cut kept whole, left out")
+        << QString(line(Limit - 1) + emoji + u"y") << QString(line(Limit - 1) + lineCutMark(2));
+    QTest::newRow("surrogate pair just before the cut kept")
+        << QString(line(Limit - 2) + emoji + u"yz") << QString(line(Limit - 2) + emoji + lineCutMark(2));
+    QTest::newRow("pair of surrogates counted as one character")
+        << QString(line(Limit) + emoji + emoji + u"y") << QString(line(Limit) + lineCutMark(3));
+    QTest::newRow("combining marks, one cluster")
+        << QString(u"a" + acute.repeated(Limit + 10)) << QString(u"a" + acute.repeated(Limit - 1) + lineCutMark(11));
+}
+
+// Lines past the limit end in the mark; everything else is kept as it was.
+void TestReportCut::longLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(cutLongLines(text), shown);
 }
 
 QTEST_APPLESS_MAIN(TestReportCut)
