@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileInfoList>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -365,7 +366,8 @@ constexpr std::array SystemRoots = {
     Root{"/bin", RunAccess},
     Root{"/sbin", RunAccess},
     Root{"/opt", RunAccess},
-    Root{"/etc", ReadAccess},
+    // /etc: its names; what the tool may read in it is worked out once (readableByEveryone).
+    Root{"/etc", FsReadDir},
     // Opened in the child, this is the tool's own folder in /proc, which it keeps across exec.
     Root{"/proc/self", ReadAccess},
     Root{"/proc/filesystems", ReadAccess},
@@ -514,6 +516,46 @@ bool lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
     return ::setrlimit(resource, &limit) == 0;
 }
 
+// Whether every user may read the entry (and, a folder, look inside it); links are judged where
+// they lead, not here.
+bool everyoneMayRead(const QFileInfo &entry)
+{
+    const QFile::Permissions permissions = entry.permissions();
+    return permissions.testFlag(QFile::ReadOther) && (!entry.isDir() || permissions.testFlag(QFile::ExeOther));
+}
+
+// Adds to readable the entries of folder that every user may read, whole folders where all in them
+// is; true, adding nothing, where the whole folder is.
+bool collectReadableByEveryone(const QString &folder, QStringList &readable)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList found;
+    bool all = true;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (!everyoneMayRead(entry)) {
+            all = false;
+        } else if (!entry.isDir() || collectReadableByEveryone(entry.filePath(), found)) {
+            found.append(entry.filePath());
+        } else {
+            all = false;
+        }
+    }
+    if (!all)
+        readable.append(found);
+    return all;
+}
+
+QByteArray joinedPaths(const QStringList &paths)
+{
+    QByteArray joined;
+    for (const QString &path : paths)
+        joined += QFile::encodeName(path) + '\0';
+    return joined;
+}
+
 QString canonicalOrClean(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -552,6 +594,14 @@ bool mediaFolderMayBeRead(const QString &folder, const QStringList &homes, const
             return false;
     }
     return !folder.contains(u"/.");
+}
+
+QStringList readableByEveryone(const QString &folder)
+{
+    QStringList readable;
+    if (collectReadableByEveryone(folder, readable))
+        return everyoneMayRead(QFileInfo(folder)) ? QStringList{folder} : QStringList();
+    return readable;
 }
 
 QStringList readableFolderFiles(const QString &folder, int limit)
@@ -637,6 +687,7 @@ Confinement::Confinement(int landlockCeiling)
     , m_nativeArchitecture(seccomp_arch_native())
     , m_rulesetSize(rulesetAttrSize(m_landlockVersion))
     , m_filter(buildFilter(m_landlockVersion))
+    , m_settingsFiles(joinedPaths(readableByEveryone(u"/etc"_s)))
 {
     m_ruleset.handledAccessFs = changingFsRights(m_landlockVersion) | FsExecute | FsReadFile | FsReadDir;
     if (m_landlockVersion >= FirstWithIoctlDev)
@@ -712,6 +763,9 @@ void Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noe
     const std::uint64_t handled = m_ruleset.handledAccessFs;
     for (const Root &root : SystemRoots)
         allow(ruleset, handled, root.path, root.access);
+    const char *const end = m_settingsFiles.constData() + m_settingsFiles.size();
+    for (const char *path = m_settingsFiles.constData(); path < end; path += std::strlen(path) + 1)
+        allow(ruleset, handled, path, ReadAccess);
     allow(ruleset, handled, paths.m_toolFolder.constData(), RunAccess);
     allow(ruleset, handled, paths.m_toolTargetFolder.constData(), RunAccess);
     allowBeneath(ruleset, handled, paths.m_media, ReadAccess);

@@ -106,6 +106,8 @@ private:
     unsigned m_rulesetSize = 0;
     std::vector<sock_filter> m_filter;
     sock_fprog m_program{};
+    // The paths in /etc that every user may read, each ended by a NUL.
+    QByteArray m_settingsFiles;
 };
 
 // The environment the tool starts with: the program search path, the language and locale, the time
@@ -123,6 +125,12 @@ QStringList homeFolders();
 // folder or one inside it: there programs keep keys, passwords and cookies; nor a folder of the
 // kernel's and the system's devices and state (/dev, /proc, /sys, /run). Paths are canonical.
 bool mediaFolderMayBeRead(const QString &folder, const QStringList &homes, const QString &temp);
+
+// Beneath folder, the fewest paths under which every file and folder may be read by every user:
+// what the tool may read of the system's settings, also when it runs as root, whose own files
+// there (/etc/shadow, /etc/sudoers, the host keys) other users cannot read. Links are left out:
+// what they lead to is judged where it lies.
+QStringList readableByEveryone(const QString &folder);
 
 // The files of a media folder that the tool may read, by their paths in it: those in the folder
 // and in its subfolders (a playlist's segments often lie in one), none hidden and none in a hidden

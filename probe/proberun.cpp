@@ -64,7 +64,8 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
     const Confinement *confinement = &Confinement::prepared();
     m_confinedPaths = std::make_unique<Confinement::RunPaths>(toolPath, mediaPath);
     const Confinement::RunPaths *paths = m_confinedPaths.get();
-    const int accountFd = m_confinementAccount.writer();
+    m_confinementAccount = std::make_unique<ConfinementAccount>();
+    const int accountFd = m_confinementAccount->writer();
     const pid_t quorvel = ::getpid();
     m_process->setProcessEnvironment(toolEnvironment());
 #endif
@@ -99,7 +100,8 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
 #ifdef Q_OS_LINUX
     // Once the tool runs, the child has named every layer.
     connect(m_process, &QProcess::started, this, [this] {
-        m_result.confinement = m_confinementAccount.read();
+        m_result.confinement = m_confinementAccount->read();
+        releaseConfinement();
         if (qEnvironmentVariable("QUORVEL_VERBOSE") == u"1")
             std::fprintf(stderr, "Quorvel: the probe tool %s runs under: %s\n", qPrintable(m_process->program()),
                          qPrintable(m_result.confinement.join(u", ")));
@@ -227,11 +229,22 @@ void ProbeRun::killLeftovers()
 #endif
 }
 
+#ifdef Q_OS_LINUX
+void ProbeRun::releaseConfinement()
+{
+    m_confinedPaths.reset();
+    m_confinementAccount.reset();
+}
+#endif
+
 void ProbeRun::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
+#ifdef Q_OS_LINUX
+    releaseConfinement();
+#endif
     m_graceTimer.stop();
     m_reapTimer.stop();
     killLeftovers();

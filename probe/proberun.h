@@ -93,8 +93,10 @@ private:
     ToolJob m_job;
 #endif
 #ifdef Q_OS_LINUX
-    // What the confined tool may read, ready before the child needs it.
+    // What the confined tool may read, ready before the child needs it, and the child's account of
+    // the layers applied; both hold descriptors, let go of once the tool has started.
     std::unique_ptr<Confinement::RunPaths> m_confinedPaths;
-    ConfinementAccount m_confinementAccount;
+    std::unique_ptr<ConfinementAccount> m_confinementAccount;
+    void releaseConfinement();
 #endif
 };

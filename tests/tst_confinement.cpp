@@ -195,6 +195,7 @@ enum class Target {
     HiddenSibling,
     InHiddenFolder,
     InSubfolder,
+    Shadow,
     SegmentKey,
     QueueName,
     KeyName,
@@ -387,6 +388,7 @@ private slots:
     void toolDoesNotRunWhenALayerFails();
     void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
+    void settingsReadableByEveryone();
     void mediaFolderRule_data();
     void mediaFolderRule();
     void homeFolderStaysClosed_data();
@@ -523,6 +525,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None << 0;
     QTest::newRow("read a file in a folder beside the media")
         << "read-file"_ba << Target::InSubfolder << "done"_ba << Effect::None << 0;
+    QTest::newRow("read the password hashes, which only root may read")
+        << "read-file"_ba << Target::Shadow << "EACCES"_ba << Effect::None << 1;
     QTest::newRow("read a hidden file beside the media")
         << "read-file"_ba << Target::HiddenSibling << "EACCES"_ba << Effect::Secret << 1;
     QTest::newRow("read a file in a hidden folder beside the media")
@@ -637,6 +641,9 @@ void TestConfinement::refusesReachingOutTheTool()
         break;
     case Target::Sibling:
         aim = QFile::encodeName(victimFile);
+        break;
+    case Target::Shadow:
+        aim = "/etc/shadow";
         break;
     case Target::HiddenSibling:
         aim = QFile::encodeName(fake.script(u".env"_s, "not a script", Secret.toByteArray()));
@@ -994,6 +1001,45 @@ void TestConfinement::toolEndsWithTheProgram()
     QVERIFY(starter.waitForFinished());
     QTest::qWait(500);
     QCOMPARE(fake.runningProcesses().size(), 1);
+}
+
+// What the tool may read of a folder of settings: what every user may, in as few rules as that
+// takes, so that root's own files there stay closed to a tool run by root.
+void TestConfinement::settingsReadableByEveryone()
+{
+    QTemporaryDir settings;
+    QVERIFY(settings.isValid());
+    const QDir top(settings.path());
+    const auto make = [&](const QString &name, QFile::Permissions permissions) {
+        QFile file(top.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        QVERIFY(file.setPermissions(permissions));
+    };
+    constexpr QFile::Permissions Everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(top.mkpath(u"fonts/conf.d"_s) && top.mkpath(u"ssh"_s) && top.mkpath(u"sudoers.d"_s));
+    make(u"ld.so.cache"_s, Everyone);
+    make(u"shadow"_s, OwnerOnly);
+    make(u".pwd.lock"_s, OwnerOnly);
+    make(u"fonts/conf.d/10-hinting.conf"_s, Everyone);
+    make(u"ssh/ssh_config"_s, Everyone);
+    make(u"ssh/ssh_host_ed25519_key"_s, OwnerOnly);
+    QVERIFY(QFile::setPermissions(top.filePath(u"sudoers.d"_s), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(top.filePath(u"shadow"_s), top.filePath(u"shadow-link"_s)));
+    QVERIFY(QFile::setPermissions(
+        settings.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+
+    QStringList readable = readableByEveryone(settings.path());
+    readable.sort();
+    const QStringList expected = {top.filePath(u"fonts"_s), top.filePath(u"ld.so.cache"_s),
+                                  top.filePath(u"ssh/ssh_config"_s)};
+    QCOMPARE(readable, expected);
+
+    // A folder all of which every user may read is one rule.
+    QVERIFY(QFile::remove(top.filePath(u"shadow"_s)) && QFile::remove(top.filePath(u".pwd.lock"_s))
+            && QFile::remove(top.filePath(u"ssh/ssh_host_ed25519_key"_s)) && top.rmdir(u"sudoers.d"_s));
+    QCOMPARE(readableByEveryone(settings.path()), QStringList{settings.path()});
 }
 
 void TestConfinement::mediaFolderRule_data()
