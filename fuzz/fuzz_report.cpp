@@ -171,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected += line;
         } else {
             const bool pairAtCut = line[limit - 1].isHighSurrogate() && line[limit].isLowSurrogate();
-            const qsizetype kept = limit - (pairAtCut ? 1 : 0);
-            expected += line.first(kept) + lineCutMark(line.sliced(kept).toUcs4().size());
+            const qsizetype shownLength = limit - (pairAtCut ? 1 : 0);
+            expected += line.first(shownLength) + lineCutMark(line.sliced(shownLength).toUcs4().size());
         }
         if (end < text.size())
             expected += text[end];
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString shown = cutLongLines(text, limit);
     require(shown == expected, "each line past the limit is cut there and marked", shown + u"\n----\n" + expected);
     require(QStringView(shown).isValidUtf16(), "a cut line is valid UTF-16", shown);
-    require(longestLine(shown) <= limit + lineCutMark(size).size(), "no line longer than the limit and the mark",
-            shown);
+    require(longestLine(shown) <= limit + lineCutMark(qsizetype(size)).size(),
+            "no line longer than the limit and the mark", shown);
     return 0;
 }

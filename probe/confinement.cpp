@@ -535,13 +535,12 @@ bool collectReadableByEveryone(const QString &folder, QStringList &readable)
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink())
             continue;
-        if (!everyoneMayRead(entry)) {
-            all = false;
-        } else if (!entry.isDir() || collectReadableByEveryone(entry.filePath(), found)) {
+        // A folder not all of which may be read adds what of it may.
+        const bool whole =
+            everyoneMayRead(entry) && (!entry.isDir() || collectReadableByEveryone(entry.filePath(), found));
+        if (whole)
             found.append(entry.filePath());
-        } else {
-            all = false;
-        }
+        all = all && whole;
     }
     if (!all)
         readable.append(found);
@@ -582,10 +581,9 @@ bool mediaFolderMayBeRead(const QString &folder, const QStringList &homes, const
     if (folder.isEmpty())
         return false;
     const QString asParent = folder.endsWith(u'/') ? folder : folder + u'/';
-    for (const QString &home : homes) {
-        if (folder == home || home.startsWith(asParent))
-            return false;
-    }
+    if (std::any_of(homes.begin(), homes.end(),
+                    [&](const QString &home) { return folder == home || home.startsWith(asParent); }))
+        return false;
     if (folder == temp || folder == u"/tmp" || folder == u"/var/tmp")
         return false;
     constexpr std::array SystemStateFolders = {u"/dev", u"/proc", u"/sys", u"/run"};
@@ -727,9 +725,9 @@ void Confinement::apply(const RunPaths &paths, int accountFd) const noexcept
             refuseToStart("Landlock ruleset", errno);
         ::close(int(ruleset));
         // The version is one digit: Linux has 7 of them so far.
-        char landlock[] = "Landlock 0;";
+        std::array<char, 12> landlock = {"Landlock 0;"};
         landlock[9] = char('0' + std::min(m_landlockVersion, 9));
-        applied(landlock);
+        applied(landlock.data());
     }
 
     if (!dropCapabilities())
