@@ -380,13 +380,19 @@ constexpr std::array SystemRoots = {
     Root{"/dev/random", FsReadFile},
 };
 
+// What a rule may name: anything, or only a regular file.
+enum class Named { Anything, RegularFile };
+
 // Grants access beneath what the descriptor names, as far as this ruleset handles it and a file
-// (rather than a folder) can have it.
-void allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t access) noexcept
+// (rather than a folder) can have it. Kept out of line, as its callers are: the child runs on a
+// small stack, and no frame should hold more than one file's status (a sanitizer build's frames
+// are several times larger, and its first large one ran out of that stack).
+[[gnu::noinline]] void allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t access,
+                                    Named named = Named::Anything) noexcept
 {
     struct stat status
     { };
-    if (fd < 0 || ::fstat(fd, &status) != 0)
+    if (fd < 0 || ::fstat(fd, &status) != 0 || (named == Named::RegularFile && !S_ISREG(status.st_mode)))
         return;
     if (!S_ISDIR(status.st_mode))
         access &= FsFileRights;
@@ -398,7 +404,7 @@ void allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t acce
 }
 
 // The same by path. A path that does not exist is left out.
-void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t access) noexcept
+[[gnu::noinline]] void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t access) noexcept
 {
     if (path[0] == '\0')
         return;
@@ -411,7 +417,8 @@ void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t a
 // Lets the tool read the listed files of the media's folder. Each is opened beneath the folder's
 // descriptor without following any link, so that a name renamed or linked since it was listed
 // leads to nothing outside the folder; only regular files get a rule.
-void allowFolderFiles(int ruleset, std::uint64_t handled, int folder, const QByteArray &files) noexcept
+[[gnu::noinline]] void allowFolderFiles(int ruleset, std::uint64_t handled, int folder,
+                                        const QByteArray &files) noexcept
 {
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
@@ -421,10 +428,7 @@ void allowFolderFiles(int ruleset, std::uint64_t handled, int folder, const QByt
         const auto fd = int(::syscall(SYS_openat2, folder, name, &how, sizeof how));
         if (fd < 0)
             continue;
-        struct stat status
-        { };
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-            allowBeneath(ruleset, handled, fd, FsReadFile);
+        allowBeneath(ruleset, handled, fd, FsReadFile, Named::RegularFile);
         ::close(fd);
     }
 }
