@@ -655,8 +655,7 @@ Confinement::RunPaths::RunPaths(const QString &toolPath, const QString &mediaPat
         m_mediaFolder = -1;
         return;
     }
-    for (const QString &file : readableFolderFiles(folder, MediaFolderFileLimit))
-        m_folderFiles += QFile::encodeName(file) + '\0';
+    m_folderFiles = joinedPaths(readableFolderFiles(folder, MediaFolderFileLimit));
 }
 
 Confinement::RunPaths::~RunPaths()
