@@ -16,6 +16,8 @@
 
 #include "fixtures.h"
 #include "measurements.h"
+#include "pairs.h"
+#include "rows.h"
 #include "toollocation.h"
 
 #include <QApplication>
@@ -25,7 +27,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -40,74 +41,6 @@ constexpr int BatchFiles = 100;
 constexpr double ResidentAfterLargeMiB = 16;
 const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s,  u"line"_s,
                             u"marks"_s, u"memory"_s,  u"startup"_s, u"batch"_s};
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-struct Pairs
-{
-    QList<double> ours;
-    QList<double> reference;
-
-    double oursMedian() const { return median(ours); }
-    double referenceMedian() const { return median(reference); }
-    // A pair shares the moment's load on the machine.
-    double ratio() const
-    {
-        QList<double> ratios;
-        for (qsizetype i = 0; i < ours.size(); ++i)
-            ratios.append(ours[i] / reference[i]);
-        return median(ratios);
-    }
-};
-
-// A first pair, not counted, brings the files, the fonts and the tool into memory.
-Pairs alternate(int count, const std::function<double()> &ours, const std::function<double()> &reference,
-                bool warmUp = true)
-{
-    if (warmUp) {
-        ours();
-        reference();
-    }
-    Pairs pairs;
-    for (int i = 0; i < count; ++i) {
-        pairs.ours.append(ours());
-        pairs.reference.append(reference());
-    }
-    return pairs;
-}
-
-QString ms(double value)
-{
-    return value >= 100 ? u"%1 ms"_s.arg(value, 0, 'f', 0) : u"%1 ms"_s.arg(value, 0, 'f', 1);
-}
-
-// Prints the rows of a table as they are measured.
-class Rows
-{
-public:
-    void add(const QString &name, const QString &ours, const QString &reference, double ratio, const QString &ratioText,
-             double target, const QString &targetText)
-    {
-        m_out << "| " << name << " | " << ours << " | " << reference << " | " << ratioText << " | " << targetText
-              << " | " << (ratio <= target ? "yes" : "NO") << " |\n";
-        m_out.flush();
-    }
-
-    void addRatio(const QString &name, const Pairs &pairs, double target,
-                  const std::function<QString(double)> &format = ms)
-    {
-        add(name, format(pairs.oursMedian()), format(pairs.referenceMedian()), pairs.ratio(),
-            u"%1"_s.arg(pairs.ratio(), 0, 'f', 3), target, u"≤ %1"_s.arg(target, 0, 'f', 2));
-    }
-
-private:
-    QTextStream m_out{stdout};
-};
 
 // Runs this program in another of its modes and returns what it prints.
 QByteArray runSelf(const QStringList &arguments)
@@ -312,10 +245,8 @@ int printTable(const QStringList &wanted)
             return 2;
         }
     }
+    Rows::printHeading();
     QTextStream out(stdout);
-    out << "| case | ours | reference (same run) | ratio | target | met? |\n"
-           "|---|---|---|---|---|---|\n";
-    out.flush();
     for (const QString &group : Groups) {
         if (wanted.isEmpty() || wanted.contains(group)) {
             out << runSelf({u"group"_s, group});

@@ -18,10 +18,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -52,11 +56,8 @@ public:
     // benchmark rather than hang it.
     void waitForPaint()
     {
-        m_painted = false;
         m_timeout.start();
-        // cppcheck-suppress knownConditionTrueFalse ; the event filter sets m_painted during processEvents()
-        while (!m_painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_loop.exec();
         m_timeout.stop();
     }
 
@@ -64,12 +65,15 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            m_painted = true;
+            m_loop.quit();
         return false;
     }
 
 private:
-    bool m_painted = false;
+    // An event loop of its own rather than processEvents(WaitForMoreEvents) in a loop: on Windows
+    // that wait does not wake for posted events, such as the end of a process, until some window
+    // message comes (seen under Wine: a probe without a window never ended).
+    QEventLoop m_loop;
     QTimer m_timeout;
 };
 
@@ -112,13 +116,11 @@ struct ShownReportArea
 template <typename Sender, typename Signal>
 void awaitSignal(Sender *sender, Signal signal, const std::function<void()> &request)
 {
-    bool emitted = false;
-    const QMetaObject::Connection connection = QObject::connect(sender, signal, [&emitted] { emitted = true; });
+    // Its own event loop, as PaintWatch has.
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
     request();
-    // cppcheck-suppress knownConditionTrueFalse ; the connection sets emitted during processEvents()
-    while (!emitted)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(connection);
+    loop.exec();
 }
 
 // Does request, which starts probing, and returns once the last report is on the screen.
@@ -145,10 +147,20 @@ QByteArray readToolOutput(const QString &toolPath, const QString &mediaPath)
 
 double processCpuMs()
 {
+#ifdef Q_OS_WIN
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    // FILETIME counts 100-nanosecond intervals.
+    const auto ms = [](const FILETIME &t) {
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(user) + ms(kernel);
+#else
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+#endif
 }
 
 // A figure in KiB from /proc/self/status: VmHWM (the peak) or VmRSS (now).
@@ -190,9 +202,10 @@ qint64 firstPaintNs(QWidget &window)
 
 qint64 monotonicNs()
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    // The same clock in every process of the machine (CLOCK_MONOTONIC on Linux), as the start-up
+    // rows compare a child's reading with their own.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double oursRunMs(const QString &toolPath, const QString &mediaPath)
