@@ -48,6 +48,14 @@ int main(int argc, char *argv[])
                   alternate(
                       PairCount, [&] { return oursRunMs(tool, clip); }, [&] { return referenceRunMs(tool, clip); }),
                   Target);
+    // What showing the report costs under Wine, where painting text takes far longer than on Linux.
+    const QSize area = reportAreaSize(tool);
+    rows.addRatio(u"the same, against the installed tool alone with its output shown in a text area of the report "
+                  u"area's size"_s,
+                  alternate(
+                      PairCount, [&] { return oursRunMs(tool, clip); },
+                      [&] { return referenceRunMs(tool, clip, area); }),
+                  Target);
     // What the runner and its job object cost, without the window.
     rows.addRatio(u"one probe by the probe runner alone (the tool in its job), against the installed tool run alone"_s,
                   alternate(
