@@ -184,8 +184,9 @@ void TestProbeRun::stopEndsTheToolAndWhatItStarted()
     ProbeRun run(fake.toolPath(), fake.script(u"stubborn.mp4"_s, directives, "partial"));
     bool allRan = false;
     QElapsedTimer timer;
+    // Stopped once it has printed, as a child it starts first may show before its output does.
     QTimer::singleShot(200, [&] {
-        allRan = fake.waitUntilRunning(FakeProbeFixture::ProcessesWithChild);
+        allRan = fake.waitUntilToolWaits() && fake.waitUntilRunning(FakeProbeFixture::ProcessesWithChild);
         timer.start();
         run.stop();
     });

@@ -172,3 +172,11 @@ bool FakeProbeFixture::waitUntilNoneRunning() const
 {
     return waitFor([&] { return runningProcesses().isEmpty(); });
 }
+
+bool FakeProbeFixture::waitUntilToolWaits() const
+{
+    return waitFor([&] {
+        const QList<qint64> children = childProcesses();
+        return children.size() == 1 && waitsAfterPrinting(children.constFirst());
+    });
+}

@@ -51,6 +51,9 @@ public:
     bool waitUntilRunning(int count) const;
     // Waits (within a generous bound) until none of them is left.
     bool waitUntilNoneRunning() const;
+    // Waits (within a generous bound) until the one tool process this program started has printed
+    // all it had to and now only waits.
+    bool waitUntilToolWaits() const;
     // Whether the tool process pid has printed all it had to and now only waits; on Windows pid
     // may be the wrapper's, and the fake tool it runs is meant.
     bool waitsAfterPrinting(qint64 pid) const;

@@ -18,6 +18,7 @@ namespace {
 // The record is tried for some 10 s in all.
 constexpr int RecordAttempts = 500;
 constexpr DWORD RecordRetryMs = 20;
+constexpr int StartAttempts = 4;
 
 std::wstring wide(const std::string &utf8)
 {
@@ -63,11 +64,21 @@ void startSleeper(long ms, bool withOutput)
         SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, withOutput, CREATE_NO_WINDOW, nullptr,
-                       nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    // Wine on a busy machine now and then refuses a start with an internal error, as Quorvel and
+    // clientinfo.exe know; a test waiting for this process would wait in vain. A start that fails
+    // for good is said in the tool's output, where the test shows it.
+    DWORD error = ERROR_INTERNAL_ERROR;
+    for (int attempt = 0; attempt < StartAttempts && error == ERROR_INTERNAL_ERROR; ++attempt) {
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, withOutput, CREATE_NO_WINDOW,
+                           nullptr, nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return;
+        }
+        error = GetLastError();
     }
+    const std::string message = "fakeprobe: cannot start a process (Windows error " + std::to_string(error) + ")\n";
+    writeAll(2, message.data(), message.size());
 }
 
 } // namespace
