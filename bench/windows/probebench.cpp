@@ -1,5 +1,6 @@
 // Measures one probe through Quorvel for Windows against the installed probe tool run alone, and
-// prints it as a row of the benchmark's table. scripts/bench-windows installs Quorvel under Wine,
+// beside it the same against the tool with its output shown and the probe runner alone, as rows of
+// the benchmark's table. scripts/bench-windows installs Quorvel under Wine,
 // puts this program beside the installed one, so that it loads the installed Qt, and runs it:
 //
 //   quorvel_windows_bench TOOL CLIP [RESULTS]
