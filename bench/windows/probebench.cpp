@@ -1,7 +1,8 @@
-// Measures one probe through Quorvel for Windows against the installed probe tool run alone, and
-// beside it the same against the tool with its output shown and the probe runner alone, as rows of
-// the benchmark's table. scripts/bench-windows installs Quorvel under Wine,
-// puts this program beside the installed one, so that it loads the installed Qt, and runs it:
+// Measures one probe through Quorvel for Windows and prints three rows of the benchmark's table:
+// against the installed probe tool run alone; against the tool with its output shown in a text
+// area; and the probe runner alone against the tool alone. scripts/bench-windows installs Quorvel
+// under Wine, puts this program beside the installed one, so that it loads the installed Qt, and
+// runs it:
 //
 //   quorvel_windows_bench TOOL CLIP [RESULTS]
 //
