@@ -7,6 +7,8 @@
 source "$project_dir/scripts/lib/apt.sh"
 
 windows_cache=${QUORVEL_WINDOWS_CACHE:-/var/cache/quorvel-windows}
+# Cache folders made elsewhere by this recipe, each as NAME.tar.xz beside a SHA256SUMS file.
+windows_prepared=${QUORVEL_WINDOWS_DEPS:-$project_dir/../shared/windows-deps}
 windows_toolchain=$project_dir/cmake/mingw-w64-x86_64.cmake
 windows_jobs=${QUORVEL_WINDOWS_JOBS:-$(nproc)}
 
@@ -78,6 +80,46 @@ windows_upstream() { local v=${1#*:}; v=${v%-*}; echo "${v%%+*}"; }
 
 windows_recipe_hash() { sha256sum | cut -c1-12; }
 
+# windows_unpack_prepared FOLDER: when the prepared archives hold FOLDER (a cache folder's name,
+# recipe hash included) and SHA256SUMS vouches for it, unpacks it into the cache and succeeds;
+# otherwise says why where it matters and fails, and the caller builds.
+windows_unpack_prepared() {
+  local name=$1 archive=$windows_prepared/$1.tar.xz sums=$windows_prepared/SHA256SUMS expected actual unpacked
+  [[ -f $archive ]] || return 1
+  expected=$(awk -v file="$name.tar.xz" '$2 == file || $2 == "*" file { print $1 }' "$sums" 2>/dev/null)
+  actual=$(sha256sum "$archive" | cut -d' ' -f1)
+  if [[ -z $expected || $expected != "$actual" ]]; then
+    windows_log "$archive does not match its line in $sums: building instead"
+    return 1
+  fi
+  windows_log "unpacking $archive into $windows_cache"
+  unpacked=$(mktemp -d "$windows_cache/.unpack.XXXXXX")
+  if ! tar -C "$unpacked" -xJf "$archive" || [[ ! -f $unpacked/$name/.complete ]]; then
+    rm -rf "$unpacked"
+    windows_log "$archive holds no complete $name: building instead"
+    return 1
+  fi
+  rm -rf "${windows_cache:?}/$name"
+  mv "$unpacked/$name" "$windows_cache/$name"
+  rm -rf "$unpacked"
+}
+
+# windows_pack_prepared DIR: writes the cache folders of the current recipe (windows_qt and
+# windows_ffmpeg) as archives into DIR, with their SHA256SUMS; the same folders give the same bytes.
+windows_pack_prepared() {
+  local dir=$1 folder names=()
+  mkdir -p "$dir"
+  for folder in "$windows_qt" "$windows_ffmpeg_dir"; do
+    [[ -f $folder/.complete ]] || windows_fail "no complete $folder to pack"
+    windows_log "packing $folder into $dir/${folder##*/}.tar.xz"
+    tar -C "$windows_cache" --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - "${folder##*/}" |
+      xz -6 -T1 >"$dir/${folder##*/}.tar.xz" || windows_fail "packing $folder"
+    names+=("${folder##*/}.tar.xz")
+  done
+  (cd "$dir" && sha256sum -- "${names[@]}" >SHA256SUMS)
+  windows_log "packed: $(cd "$dir" && xargs <SHA256SUMS)"
+}
+
 # Qt for Windows: Core, Gui, Widgets, Test and the plugins Quorvel uses, linked against Debian's
 # native Qt for its host tools (moc, rcc, uic), which must be the same version.
 windows_qt_args=(
@@ -103,7 +145,8 @@ windows_qt_args=(
 windows_qt_patch='s/#if QT_CONFIG\(dynamicgl\)\n    return QOpenGLStaticContext/#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)\n    return QOpenGLStaticContext/'
 windows_qt_patched=src/plugins/platforms/windows/qwindowswindow.cpp
 
-# Builds Qt for Windows if the cache has none for this version and recipe; sets windows_qt, and
+# Builds Qt for Windows if the cache has none for this version and recipe, nor the prepared
+# archives; sets windows_qt, and
 # windows_qt_source to the source it is built from.
 windows_build_qt() {
   local host_version version hash
@@ -117,6 +160,13 @@ windows_build_qt() {
     windows_fail "Qt's source package is not the version of the host tools ($host_version)"
   windows_qt_source=$(windows_source qt6-base)
   [[ -f $windows_qt/.complete ]] && return 0
+  # Qt's CMake files name the toolchain file inside the folder by its path: a prepared Qt serves
+  # only where it was made.
+  if windows_unpack_prepared "${windows_qt##*/}"; then
+    grep -qF "\"$windows_qt/mingw-w64-x86_64.cmake\"" "$windows_qt/lib/cmake/Qt6/qt.toolchain.cmake" && return 0
+    windows_log "the prepared Qt was made for another cache folder: building instead"
+    rm -rf "$windows_qt"
+  fi
 
   local src=$windows_qt_source build=$windows_cache/qt-build-$hash log=$windows_cache/qt-$version-$hash.log start=$SECONDS
   perl -0pi -e "$windows_qt_patch" "$src/$windows_qt_patched"
@@ -147,8 +197,9 @@ windows_ffmpeg_args=(
   --disable-x86asm
 )
 
-# Builds FFmpeg for Windows if the cache has none for this version and recipe; sets windows_ffmpeg
-# to the ffmpeg.exe and windows_ffmpeg_source to the source it is built from.
+# Builds FFmpeg for Windows if the cache has none for this version and recipe, nor the prepared
+# archives; sets windows_ffmpeg_dir to its folder, windows_ffmpeg to the ffmpeg.exe and
+# windows_ffmpeg_source to the source it is built from.
 windows_build_ffmpeg() {
   local src version hash dir log start=$SECONDS
   windows_ffmpeg_source=$(windows_source ffmpeg)
@@ -157,8 +208,10 @@ windows_build_ffmpeg() {
   # The source's folder names the Debian version: a security update of the package is a new build.
   hash=$( (printf '%s\n' "${src#"$windows_cache"/src/}" "${windows_ffmpeg_args[@]}") | windows_recipe_hash)
   dir=$windows_cache/ffmpeg-$version-$hash
+  windows_ffmpeg_dir=$dir
   windows_ffmpeg=$dir/bin/ffmpeg.exe
   [[ -f $dir/.complete ]] && return 0
+  windows_unpack_prepared "${dir##*/}" && return 0
 
   local build=$windows_cache/ffmpeg-build-$hash
   log=$dir.log
