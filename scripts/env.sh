@@ -8,3 +8,8 @@ if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d $XDG_RUNTIME_DIR ]]; then
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export XDG_RUNTIME_DIR
 fi
+
+# The builds go through ccache (the CMake presets' compiler launcher). Paths below the project are
+# hashed relative to it, and the build folder not at all, so that a copy or a clone of the tree
+# elsewhere finds what this one compiled.
+export CCACHE_BASEDIR=$project_dir CCACHE_NOHASHDIR=1
