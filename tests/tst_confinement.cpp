@@ -61,6 +61,12 @@ constexpr int SkippedExitCode = 77;
 constexpr QByteArrayView NoRoomForLandlockSwitch = "--no-room-for-landlock";
 constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
 
+// Set by "--landlock N". The runs at each Landlock version repeat only what the version changes:
+// what the seccomp filter alone refuses, the same way at every version, and what Landlock holds
+// the same way at every version that has it, are checked once, in the run at the kernel's own.
+bool onlyWhatTheVersionChanges = false;
+constexpr const char *SameAtEveryVersion = "The same at every Landlock version: checked at the kernel's own.";
+
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
 QMap<QString, QByteArray> snapshot(const QString &folder)
@@ -596,6 +602,12 @@ void TestConfinement::refusesReachingOutTheTool()
     QFETCH(QByteArray, confined);
     QFETCH(Effect, effect);
     QFETCH(int, heldFrom);
+    // Reading files is Landlock's (and left to the user's rights without it); signals are refused
+    // by Landlock's scope from version 6 and by a filter of their own below it.
+    const bool changesWithTheVersion = heldFrom > 0 || act.startsWith("read-") || act == "signal-self"
+        || effect == Effect::Stopped;
+    if (onlyWhatTheVersionChanges && !changesWithTheVersion)
+        QSKIP(SameAtEveryVersion);
     if (Confinement::prepared().landlockVersion() < heldFrom)
         QSKIP("Without Landlock the tool reads what the user may read: not refused here.");
 
@@ -669,7 +681,11 @@ void TestConfinement::refusesReachingOutTheTool()
         aim = QByteArray::number(ZombieCount);
         break;
     }
-    const QByteArray directives = "attempt=" + act + " target=" + aim + " linger=1000";
+    // Locks last only as long as the tool, and a program sent SIGSTOP stops only once it runs
+    // again: the tool stays a second for either to be seen. Every other act has left its mark by
+    // the time the tool prints.
+    const bool lingers = effect == Effect::FileLock || effect == Effect::Stopped;
+    const QByteArray directives = "attempt=" + act + " target=" + aim + (lingers ? " linger=1000" : "");
     QString media = fake.script(u"clip.mp4"_s, directives, "Input #0, report");
     if (target == Target::KeyInHome) {
         QVERIFY(QDir(home).mkpath(u".ssh"_s));
@@ -832,6 +848,8 @@ void TestConfinement::noTerminalToTypeInto()
 
 void TestConfinement::toolHasNoCapability()
 {
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
     FakeProbeFixture fake;
     const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
     // The capability sets of the tool while it runs, as /proc shows them.
@@ -936,6 +954,8 @@ void TestConfinement::toolDoesNotRunWhenALayerFails()
 
 void TestConfinement::toolGetsAShortEnvironment()
 {
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
     FakeProbeFixture fake;
     const QString media = fake.script(u"hung.mp4"_s, "hang", "Input #0, partial");
     qputenv("QUORVEL_TEST_TOKEN", "not really a token");
@@ -979,6 +999,8 @@ void TestConfinement::toolGetsAShortEnvironment()
 
 void TestConfinement::toolEndsWithTheProgram()
 {
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
     FakeProbeFixture fake;
     // The tool tries to clear its death signal first.
     const QString media =
@@ -1071,6 +1093,8 @@ void TestConfinement::mediaFolderRule_data()
 
 void TestConfinement::mediaFolderRule()
 {
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
     QFETCH(QString, folder);
     QFETCH(bool, readable);
     // $HOME and the password database may name different folders.
@@ -1126,6 +1150,9 @@ void TestConfinement::homeFolderStaysClosed()
 // folder is checked and named to Landlock through one descriptor: no run ever reads the target.
 void TestConfinement::folderSwappedForALinkStaysClosed()
 {
+    // Landlock holds a folder by what it is, not by its path, at every version that has it.
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
     if (Confinement::prepared().landlockVersion() < 1)
         QSKIP("Without Landlock the tool reads what the user may read.");
     constexpr int Runs = 200;
@@ -1258,6 +1285,7 @@ int main(int argc, char *argv[])
             return SkippedExitCode;
         }
         arguments.remove(1, 2);
+        onlyWhatTheVersionChanges = true;
     }
     if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForLandlockSwitch)) {
         if (!fillLandlockDomains())
