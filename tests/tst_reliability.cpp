@@ -287,15 +287,22 @@ void TestReliability::manyRunsLeakNothing()
     window.show();
     const QString clip =
         fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
+    // A handle or a process left per run shows after a few runs; slow growth of memory needs
+    // many, which Linux affords. Under Wine every start takes a good part of a second.
+#ifdef Q_OS_WIN
+    constexpr int Runs = 100;
+#else
+    constexpr int Runs = 500;
+#endif
     const qsizetype handles = openHandleCount();
     qint64 residentAfterWarmUp = 0;
-    for (int run = 1; run <= 500; ++run) {
+    for (int run = 1; run <= Runs; ++run) {
         QVERIFY(probed(window, clip));
         if (run == 20)
             residentAfterWarmUp = residentKiB();
     }
 
-    QCOMPARE(fake.probedPaths(), QStringList(500, clip));
+    QCOMPARE(fake.probedPaths(), QStringList(Runs, clip));
     QCOMPARE(openHandleCount(), handles);
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
