@@ -5,10 +5,10 @@
 #include <QStringList>
 
 // The file patterns Quorvel offers in its open dialog, each followed by a semicolon. "*.TTA"
-// stands twice in the audio list, as it always has. After the long-standing patterns come newer
-// formats that FFmpeg reads: Opus, Ogg audio and video, audio books, Core Audio, WebM audio,
-// Speex, AMR, Sony Wave64, E-AC-3, TAK, DSD; Blu-ray and other transport streams, MXF, 3GPP2,
-// Flash MP4, 3D Matroska, DV, YUV4MPEG, IVF, raw HEVC and MPEG-2 video, Windows TV recordings.
+// stands twice in the audio list. After the common formats come more that FFmpeg reads: Opus,
+// Ogg audio and video, audio books, Core Audio, WebM audio, Speex, AMR, Sony Wave64, E-AC-3, TAK,
+// DSD; Blu-ray and other transport streams, MXF, 3GPP2, Flash MP4, 3D Matroska, DV, YUV4MPEG, IVF,
+// raw HEVC and MPEG-2 video, Windows TV recordings.
 inline constexpr QLatin1StringView
     AudioExtensionList("*.WAV;*.WAVE;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.ALAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;"
                        "*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.DTS;*.G726;*.GSM;*.AIF;*.AIFF;*.AIFC;*.AU;*.SND;*.PCM;*.DSP;"

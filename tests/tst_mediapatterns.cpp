@@ -20,7 +20,7 @@ private slots:
 
 void TestMediaPatterns::openFilter()
 {
-    // The long-standing patterns keep their place, in their order; newer ones follow them.
+    // The common formats come first, in their order; the others follow them.
     QVERIFY(AudioExtensionList.startsWith(QLatin1StringView(
         "*.WAV;*.WAVE;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.ALAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;"
         "*.RA;*.WV;*.TTA;*.DTS;*.G726;*.GSM;*.AIF;*.AIFF;*.AIFC;*.AU;*.SND;*.PCM;*.DSP;*.COOK;*.DCA;*.IMC;*.TTA;*.")));
@@ -84,7 +84,7 @@ void TestMediaPatterns::mediaFileName_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("300 characters") << QString(u'/' + QString(290, u'a') + u"/x.mkv") << true;
     QTest::newRow("non-ASCII name") << u"/home/me/T\u00ebst \u05e9\u05dc\u05d5\u05dd.webm"_s << true;
-    // Formats FFmpeg reads that came after the long-standing lists.
+    // Formats FFmpeg reads beyond the common ones.
     for (const char *extension : {"opus", "oga", "m4b", "caf", "weba", "m2ts", "ogv", "mxf", "3g2", "f4v"})
         QTest::addRow("newer format .%s", extension) << u"/home/me/file."_s + QLatin1StringView(extension) << true;
 }
