@@ -79,8 +79,7 @@ CommandLine::CommandLine(const QStringList &arguments)
 
 CommandLine::CommandLine(int argc, const char *const *argv)
     : CommandLine(decoded(argc, argv))
-{
-}
+{ }
 
 int CommandLine::answer() const
 {

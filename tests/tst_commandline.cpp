@@ -70,8 +70,7 @@ void TestCommandLine::request_data()
                                        << u"Quorvel: Unknown option 'bogus'."_s;
     QTest::newRow("a dash-named file without --")
         << QStringList{u"-x.mp4"_s} << Request::Refusal << u"Quorvel: Unknown option 'x.mp4'."_s;
-    QTest::newRow("a dash-named file after --")
-        << QStringList{u"--"_s, u"-x.mp4"_s} << Request::Probe << QString();
+    QTest::newRow("a dash-named file after --") << QStringList{u"--"_s, u"-x.mp4"_s} << Request::Probe << QString();
     QTest::newRow("--help after -- is a file") << QStringList{u"--"_s, u"--help"_s} << Request::Probe << QString();
 }
 
@@ -99,14 +98,14 @@ void TestCommandLine::files_data()
     QTest::newRow("relative names, in order")
         << QStringList{u"b – tune.flac"_s, u"Clips/a.mp4"_s, u"./Clips/../c.mkv"_s}
         << QStringList{u"{here}/b – tune.flac"_s, u"{here}/Clips/a.mp4"_s, u"{here}/c.mkv"_s} << QStringList{};
-    QTest::newRow("an absolute name") << QStringList{u"{here}/Clips/a.mp4"_s}
-                                      << QStringList{u"{here}/Clips/a.mp4"_s} << QStringList{};
+    QTest::newRow("an absolute name") << QStringList{u"{here}/Clips/a.mp4"_s} << QStringList{u"{here}/Clips/a.mp4"_s}
+                                      << QStringList{};
     QTest::newRow("a missing file is probed all the same")
         << QStringList{u"missing.mp4"_s} << QStringList{u"{here}/missing.mp4"_s} << QStringList{};
     QTest::newRow("a name that starts with a dash, after --")
         << QStringList{u"--"_s, u"-x.mp4"_s} << QStringList{u"{here}/-x.mp4"_s} << QStringList{};
-    QTest::newRow("an empty name is passed over") << QStringList{QString(), u"a.mp4"_s}
-                                                  << QStringList{u"{here}/a.mp4"_s} << QStringList{};
+    QTest::newRow("an empty name is passed over")
+        << QStringList{QString(), u"a.mp4"_s} << QStringList{u"{here}/a.mp4"_s} << QStringList{};
     QTest::newRow("a folder is noted, the rest probed")
         << QStringList{u"a.mp4"_s, u"Clips"_s, u"c.mkv"_s} << QStringList{u"{here}/a.mp4"_s, u"{here}/c.mkv"_s}
         << QStringList{QDir::toNativeSeparators(u"[Not probed: {here}/Clips is a folder.]"_s)};
@@ -119,8 +118,7 @@ void TestCommandLine::files_data()
         << QStringList{QDir::toNativeSeparators(u"[Not probed: {here}/Clips is a folder.]"_s)};
 #ifdef Q_OS_WIN
     QTest::newRow("a file address of another machine is a network share")
-        << QStringList{u"file://otherhost/share/a.mp4"_s} << QStringList{u"//otherhost/share/a.mp4"_s}
-        << QStringList{};
+        << QStringList{u"file://otherhost/share/a.mp4"_s} << QStringList{u"//otherhost/share/a.mp4"_s} << QStringList{};
 #else
     // Qt would make it //otherhost/a.mp4, which here names /otherhost/a.mp4.
     QTest::newRow("a file address of another machine")
