@@ -147,10 +147,10 @@ void TestCommandLine::files()
 
     const CommandLine commandLine(programWith(named));
     QCOMPARE(commandLine.request(), CommandLine::Request::Probe);
-    const CommandLine::Files files = commandLine.files(QDir(folder), u"ThisHost"_s);
+    const CommandLine::Files given = commandLine.files(QDir(folder), u"ThisHost"_s);
 
-    QCOMPARE(files.paths, inFolder(paths, folder));
-    QCOMPARE(files.notes, inFolder(notes, QDir::toNativeSeparators(folder)));
+    QCOMPARE(given.paths, inFolder(paths, folder));
+    QCOMPARE(given.notes, inFolder(notes, QDir::toNativeSeparators(folder)));
 }
 
 void TestCommandLine::filesAreProbedAsOneBatch_data()
@@ -180,15 +180,15 @@ void TestCommandLine::filesAreProbedAsOneBatch()
     QStringList probedPaths;
     for (qsizetype i = 0; i < probed.size(); ++i)
         probedPaths.append(fake.script(probed[i], "linger=100", "Input #0, file " + QByteArray::number(i + 1)));
-    const CommandLine::Files files = CommandLine(programWith(names)).files(QDir(folder));
+    const CommandLine::Files given = CommandLine(programWith(names)).files(QDir(folder));
     QStringList notes;
     if (names.contains(u"Clips"_s))
         notes.append(u"[Not probed: "_s + QDir::toNativeSeparators(fake.path(u"Clips"_s)) + u" is a folder.]"_s);
-    QCOMPARE(files.notes, notes);
+    QCOMPARE(given.notes, notes);
 
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QVERIFY(probedAfter(window, [&] { window.openFiles(files.paths, files.notes); }));
+    QVERIFY(probedAfter(window, [&] { window.openFiles(given.paths, given.notes); }));
 
     QCOMPARE(fake.probedPaths(), probedPaths);
     auto *reportArea = window.findChild<QPlainTextEdit *>(u"memo_main"_s);
