@@ -126,8 +126,8 @@ address=$("$x11_python" -c 'import sys, urllib.parse; print("file://" + urllib.p
 shows "$tmp/expected-b" "$address"
 
 x11_step "a missing file"
-missing=$work/missing.mp4
-printf '%s\n\n%s' "$missing" "$("$tmp/prefix/libexec/quorvel/clientinfo" -i "$missing" 2>&1 </dev/null)" >"$tmp/expected-missing"
+absent=$work/missing.mp4
+printf '%s\n\n%s' "$absent" "$("$tmp/prefix/libexec/quorvel/clientinfo" -i "$absent" 2>&1 </dev/null)" >"$tmp/expected-missing"
 grep -q 'No such file or directory' "$tmp/expected-missing" || x11_fail "the tool does not say the file is missing"
 shows "$tmp/expected-missing" missing.mp4
 

@@ -122,8 +122,8 @@ open_with_key='HKLM\Software\Classes\Applications\quorvel.exe'
 # case.
 list_classes_naming_quorvel() {
   rm -f "$tmp/classes.reg"
-  wine regedit /E "$(windows_path "$tmp/classes.reg")" 'HKEY_LOCAL_MACHINE\Software\Classes' >/dev/null 2>&1 && [[ -s $tmp/classes.reg ]] ||
-    x11_fail "regedit could not export HKEY_LOCAL_MACHINE\Software\Classes"
+  wine regedit /E "$(windows_path "$tmp/classes.reg")" 'HKEY_LOCAL_MACHINE\Software\Classes' >/dev/null 2>&1 || true
+  [[ -s $tmp/classes.reg ]] || x11_fail "regedit could not export HKEY_LOCAL_MACHINE\Software\Classes"
   iconv -f UTF-16 -t UTF-8 "$tmp/classes.reg" >"$tmp/classes.txt" || x11_fail "regedit's export is not UTF-16"
   tr -d '\r' <"$tmp/classes.txt" | tr '[:upper:]' '[:lower:]' | awk '/^\[/ { key = $0 } /quorvel/ { print key }' |
     sort -u >"$1"
