@@ -104,7 +104,8 @@ CommandLine::Files CommandLine::files(const QDir &workingFolder, const QString &
         if (name.isEmpty())
             continue;
         QString path = name;
-        // What a desktop hands over for %U; a name of a file in the working folder would start "./file:".
+        // What a desktop hands over for %U. A file of the working folder whose name starts so is
+        // named ./file:...
         if (name.startsWith(u"file:"_s, Qt::CaseInsensitive)) {
             path = localPathOf(QUrl(name), hostName);
             if (path.isEmpty()) {
