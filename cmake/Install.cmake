@@ -12,8 +12,16 @@ if(NOT WIN32)
     ")
     install(PROGRAMS ${CMAKE_BINARY_DIR}/probe-tool/clientinfo DESTINATION ${QUORVEL_TOOL_INSTALL_DIR})
 
-    install(FILES resources/org.example.Quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-    install(FILES resources/org.example.Quorvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+    # The menu entry and the software-centre file name the kinds of file Quorvel opens
+    # (cmake/MediaTypes.cmake), so that file managers offer it under "Open With".
+    string(JOIN ";" QUORVEL_DESKTOP_MIME_TYPES ${QUORVEL_MEDIA_TYPES} "")
+    list(TRANSFORM QUORVEL_MEDIA_TYPES REPLACE "^(.+)$" "    <mediatype>\\1</mediatype>" OUTPUT_VARIABLE media_type_lines)
+    string(JOIN "\n" QUORVEL_METAINFO_MEDIA_TYPES ${media_type_lines})
+    configure_file(resources/org.example.Quorvel.desktop.in ${PROJECT_BINARY_DIR}/share/org.example.Quorvel.desktop @ONLY)
+    configure_file(resources/org.example.Quorvel.metainfo.xml.in ${PROJECT_BINARY_DIR}/share/org.example.Quorvel.metainfo.xml
+                   @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/share/org.example.Quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/share/org.example.Quorvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
     install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
     install(FILES resources/quorvel.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
             RENAME org.example.Quorvel.svg)

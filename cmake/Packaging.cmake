@@ -21,6 +21,9 @@ if(NOT WIN32)
     # dpkg-shlibdeps finds the libraries (Qt's among them); the probe tool is a program it cannot see.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
+    # Qt's Wayland plugin, so that on a Wayland desktop Quorvel runs as a client of its own rather
+    # than through Xwayland, or not at all where no Xwayland runs.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
     # The package's probe tool runs Debian's ffmpeg, whichever ffmpeg this build found.
     set(CPACK_QUORVEL_TOOL ${QUORVEL_TOOL_INSTALL_DIR}/clientinfo)
@@ -54,6 +57,18 @@ else()
     # enough: under Wine a copy over a running tool leaves the old one and reports no error. So the
     # version of the tool in place must be the staged one's.
     string(REPLACE "/" "\\\\" staged_tool_dir "${QUORVEL_TOOL_INSTALL_DIR}")
+    # Explorer's "Open with" list offers the program for the kinds of file the Load File dialog
+    # lists (cmake/MediaTypes.cmake), and opens a file with "quorvel.exe" "FILE". Only the
+    # program's own key under Applications is written: no kind of file gets it as its default. The
+    # quotes of the command are escaped once more, as CPack writes the texts into a CMake file.
+    set(open_with_key "Software\\\\Classes\\\\Applications\\\\quorvel.exe")
+    string(CONCAT open_with_commands
+        "WriteRegStr HKLM '${open_with_key}' 'FriendlyAppName' 'Quorvel'\n"
+        "WriteRegStr HKLM '${open_with_key}\\\\shell\\\\open\\\\command' '' "
+        "'\\\"$INSTDIR\\\\${CMAKE_INSTALL_BINDIR}\\\\quorvel.exe\\\" \\\"%1\\\"'\n")
+    foreach(extension IN LISTS QUORVEL_MEDIA_EXTENSIONS)
+        string(APPEND open_with_commands "WriteRegStr HKLM '${open_with_key}\\\\SupportedTypes' '.${extension}' ''\n")
+    endforeach()
     string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
         "CreateDirectory '$WINDIR\\\\quorvel'\n"
         "ClearErrors\n"
@@ -71,7 +86,8 @@ else()
         "quorvel_tool_copied:\n"
         "Delete '$INSTDIR\\\\${staged_tool_dir}\\\\*.exe'\n"
         "RMDir '$INSTDIR\\\\${staged_tool_dir}'\n"
-        "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n")
+        "RMDir '$INSTDIR\\\\${CMAKE_INSTALL_LIBEXECDIR}'\n"
+        "${open_with_commands}")
     # Signing when a certificate is given, and the time of the staged files for a release.
     set(CPACK_QUORVEL_SIGN_TOOL ${PROJECT_SOURCE_DIR}/scripts/lib/sign-pe)
     set(CPACK_QUORVEL_SIGNED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/quorvel.exe ${QUORVEL_TOOL_INSTALL_DIR}/clientinfo.exe)
@@ -80,7 +96,8 @@ else()
     string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
         "Delete '$WINDIR\\\\quorvel\\\\clientinfo.exe'\n"
         "Delete '$WINDIR\\\\quorvel\\\\ffmpeg.exe'\n"
-        "RMDir '$WINDIR\\\\quorvel'\n")
+        "RMDir '$WINDIR\\\\quorvel'\n"
+        "DeleteRegKey HKLM '${open_with_key}'\n")
 endif()
 
 include(CPack)

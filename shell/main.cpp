@@ -1,7 +1,9 @@
+#include "commandline.h"
 #include "p_main.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 #ifdef Q_OS_LINUX
@@ -14,11 +16,21 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // Help and the version need no display: they are given before Qt looks for one.
+    if (const CommandLine beforeQt(argc, argv);
+        beforeQt.request() == CommandLine::Request::Help || beforeQt.request() == CommandLine::Request::Version)
+        return beforeQt.answer();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quorvel"_s);
     QApplication::setApplicationVersion(QLatin1StringView(QUORVEL_VERSION));
     QApplication::setDesktopFileName(u"org.example.Quorvel"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/quorvel.png"_s));
+
+    // Qt has taken its own options (-platform, -style) out of the arguments: any option left is unknown.
+    const CommandLine commandLine(QApplication::arguments());
+    if (commandLine.request() != CommandLine::Request::Probe)
+        return commandLine.answer();
 
 #ifdef Q_OS_LINUX
     // Which of the probe tool's confinement layers this system offers, for a person who asks.
@@ -29,5 +41,7 @@ int main(int argc, char *argv[])
     Tquorvelmain quorvelmain;
     const TerminationSignals endOnSignal;
     quorvelmain.show();
+    const CommandLine::Files files = commandLine.files(QDir::current());
+    quorvelmain.openFiles(files.paths, files.notes);
     return app.exec();
 }

@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -217,11 +219,23 @@ void Tquorvelmain::loadvideofile(const QString &path)
     loadvideofiles({path});
 }
 
-// One run after another; once the person stops a run, the rest are skipped.
-void Tquorvelmain::loadvideofiles(const QStringList &paths)
+void Tquorvelmain::openFiles(const QStringList &paths, const QStringList &notes)
 {
-    if (m_busy || m_closing || paths.isEmpty())
+    loadvideofiles(paths, notes);
+}
+
+// One run after another; once the person stops a run, the rest are skipped.
+void Tquorvelmain::loadvideofiles(const QStringList &paths, const QStringList &notes)
+{
+    if (m_busy || m_closing || (paths.isEmpty() && notes.isEmpty()))
         return;
+    m_batchNotes = notes;
+    if (paths.isEmpty()) {
+        memo_main->clear();
+        showBatchNotes();
+        emit probesFinished();
+        return;
+    }
     m_filesToProbe = paths;
     m_requestSize = paths.size();
     m_busy = std::make_unique<BusyWindowGuard>(this, [this] {
@@ -237,6 +251,7 @@ void Tquorvelmain::probeNext()
     if (m_filesToProbe.isEmpty() || m_closing) {
         m_filesToProbe.clear();
         m_busy.reset();
+        showBatchNotes();
         emit probesFinished();
         return;
     }
@@ -305,6 +320,19 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
     showReportText(memo_main, text);
     m_refreshPath = path;
     Refresh1->setEnabled(true);
+}
+
+void Tquorvelmain::showBatchNotes()
+{
+    if (m_batchNotes.isEmpty())
+        return;
+    // Added at the end rather than set again with the report: a report may be large.
+    QTextCursor end(memo_main->document());
+    end.movePosition(QTextCursor::End);
+    if (!end.block().text().isEmpty())
+        end.insertText(u"\n"_s);
+    end.insertText(m_batchNotes.join(u'\n'));
+    m_batchNotes.clear();
 }
 
 bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)

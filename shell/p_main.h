@@ -33,6 +33,9 @@ public:
     // takes no input from the person but Esc, which stops the run, and shows the busy cursor.
     // Ignored while another run is in progress or once the window is closing.
     void loadvideofile(const QString &path);
+    // Probes files named from outside the window (on the command line) in order, as Load File
+    // does, then shows notes on the names that were not probed below the last report (or alone).
+    void openFiles(const QStringList &paths, const QStringList &notes);
 
     // The probe tool's whole output of the last run, and the path that Refresh probes.
     const QString &collectedText() const { return m_toolOutput; }
@@ -56,11 +59,12 @@ private:
     void Refresh1Click();
     void Exit1Click();
     void About1Click();
-    void loadvideofiles(const QStringList &paths);
+    void loadvideofiles(const QStringList &paths, const QStringList &notes = {});
     void probeNext();
     void getfileinfo(const QString &path, const QString &progress);
     void runFinished(const QString &path, ProbeRun::Result &&result);
     void showReport(const QString &path, const ProbeRun::Result &result);
+    void showBatchNotes();
 
     QString m_toolPath;
     QTabWidget *PageControl1 = nullptr;
@@ -75,6 +79,8 @@ private:
     // The files of the last request still to probe, in order, and how many it named.
     QStringList m_filesToProbe;
     qsizetype m_requestSize = 0;
+    // What the report area shows below the last report of the request.
+    QStringList m_batchNotes;
     ProbeRun *ProbeProcess = nullptr;
     std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;

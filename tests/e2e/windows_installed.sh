@@ -17,9 +17,14 @@
 #      About opens centred on the screen and closes with Enter; File > Exit ends it with status 0;
 #   3. a drop of two clips from a Linux Qt program onto the report area (XDND, which Wine hands
 #      over as an OLE drop) shows the second clip's report;
+#   3a. "Open with": the installer has registered Applications\quorvel.exe (its open command and
+#      the media extensions it supports) and nothing else of Quorvel's among the kinds of file; the
+#      program started as that command starts it, with the path of a clip under C: whose name has
+#      a space and a non-ASCII letter, shows that clip's report;
 #   4. the program started from its Start menu entry, with a tool that hangs (on a named pipe that
 #      nobody writes to): closing the window ends the program, and no tool process is left in Wine;
-#   5. the uninstaller (/S) removes all that the installer put there.
+#   5. the uninstaller (/S) removes all that the installer put there, the registry's "Open with"
+#      entries included.
 # With QUORVEL_SCREENSHOTS=FOLDER it saves the main window with a report and the About box there.
 # Usage: windows_installed.sh PATH/TO/Quorvel-<version>-win64.exe PATH/TO/dragsource PATH/TO/OLDER-INSTALLER.exe
 set -euo pipefail
@@ -89,10 +94,11 @@ wait_tool_processes() {
   done
 }
 
-# start_quorvel: starts the installed program, through Wine as Windows would start it; sets
-# quorvel_pid (the Wine process, which ends with the program's status) and win, the main window.
+# start_quorvel [ARGUMENT...]: starts the installed program with the arguments, through Wine as
+# Windows would start it; sets quorvel_pid (the Wine process, which ends with the program's status)
+# and win, the main window.
 start_quorvel() {
-  x11_start_program "$tmp/quorvel.log" wine "$program_dir/bin/quorvel.exe"
+  x11_start_program "$tmp/quorvel.log" wine "$program_dir/bin/quorvel.exe" "$@"
   quorvel_pid=$x11_program_pid
   win=$(x11_wait_window "$title" 60) || x11_fail "the main window did not appear"
 }
@@ -106,6 +112,21 @@ start_from_menu() {
   win=$(x11_wait_window "$title" 60) || x11_fail "the main window did not appear"
   quorvel_process=$(wine_processes 'bin.quorvel\.exe')
   [[ -n $quorvel_process ]] || x11_fail "no quorvel.exe process after the Start menu entry"
+}
+
+# Explorer's "Open with" entries of the program, under the machine's kinds of file.
+open_with_key='HKLM\Software\Classes\Applications\quorvel.exe'
+
+# list_classes_naming_quorvel FILE: writes to FILE the keys under the machine's kinds of file
+# (HKLM\Software\Classes) that name Quorvel anywhere, in their names or values, one a line in lower
+# case.
+list_classes_naming_quorvel() {
+  rm -f "$tmp/classes.reg"
+  wine regedit /E "$(windows_path "$tmp/classes.reg")" 'HKEY_LOCAL_MACHINE\Software\Classes' >/dev/null 2>&1 || true
+  [[ -s $tmp/classes.reg ]] || x11_fail "regedit could not export HKEY_LOCAL_MACHINE\Software\Classes"
+  iconv -f UTF-16 -t UTF-8 "$tmp/classes.reg" >"$tmp/classes.txt" || x11_fail "regedit's export is not UTF-16"
+  tr -d '\r' <"$tmp/classes.txt" | tr '[:upper:]' '[:lower:]' | awk '/^\[/ { key = $0 } /quorvel/ { print key }' |
+    sort -u >"$1"
 }
 
 # load_file PATH: File > Load File; the path goes into the dialog's name field through the
@@ -296,6 +317,32 @@ xdotool key --clearmodifiers alt+f e
 x11_wait_exit "$quorvel_pid" 30 || x11_fail "File > Exit did not end the program"
 [[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status after File > Exit"
 
+x11_step "the \"Open with\" entries in the registry"
+command=$(wine reg query "$open_with_key\\shell\\open\\command" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+[[ $command == '"C:\Program Files\Quorvel\bin\quorvel.exe" "%1"' ]] ||
+  x11_fail "the open command of $open_with_key is '$command'"
+supported=" $(wine reg query "$open_with_key\\SupportedTypes" 2>/dev/null | tr -d '\r' | awk '$1 ~ /^\./ { print $1 }' | xargs) "
+for extension in .mp4 .mkv .webm .mov .avi .ts .mp3 .flac .ogg .wav .m4a .opus; do
+  [[ $supported == *" $extension "* ]] || x11_fail "$open_with_key\\SupportedTypes lacks $extension:$supported"
+done
+# No kind of file names Quorvel, as its default program or otherwise: only its own key does.
+list_classes_naming_quorvel "$tmp/classes-installed"
+others=$(grep -vF '[hkey_local_machine\software\classes\applications\quorvel.exe' "$tmp/classes-installed" || true)
+[[ -z $others ]] || x11_fail "keys besides $open_with_key name Quorvel: $others"
+echo "   $(wc -w <<<"$supported") supported types; open command $command"
+
+x11_step "quorvel.exe started as \"Open with\" starts it, with a clip under C:"
+open_with_clip="$drive_c/Media/Café clip.mp4"
+mkdir -p "${open_with_clip%/*}"
+x11_make_clip "$open_with_clip" title="Ouvert" seconds=1 || x11_fail "no clip"
+x11_expected_report 'C:\Media\Café clip.mp4' "$tmp/expected-open-with" || x11_fail "cannot tell what the clip's report must be"
+start_quorvel 'C:\Media\Café clip.mp4'
+x11_wait_report "$win" "$tmp/expected-open-with" "$tmp/actual" 60 || x11_fail "the program does not show the report of the clip it was given"
+x11_focus "$win" || x11_fail "cannot focus the main window"
+xdotool key --clearmodifiers alt+f e
+x11_wait_exit "$quorvel_pid" 30 || x11_fail "File > Exit did not end the program"
+[[ $x11_exit_status -eq 0 ]] || x11_fail "the program ended with status $x11_exit_status after File > Exit"
+
 x11_step "a tool that hangs on a named pipe; closing the window"
 pipe="$folder/stalled clip.mp4"
 mkfifo "$pipe"
@@ -329,4 +376,6 @@ wineserver -w
 [[ ! -e $program_dir ]] || x11_fail "left under Program Files: $(cd "$program_dir" && find . | head)"
 [[ ! -e $tool_dir ]] || x11_fail "left in C:\\windows\\quorvel: $(ls -A "$tool_dir")"
 [[ ! -e $start_menu ]] || x11_fail "the Start menu entry is left"
+list_classes_naming_quorvel "$tmp/classes-uninstalled"
+[[ ! -s $tmp/classes-uninstalled ]] || x11_fail "the registry's kinds of file still name Quorvel: $(xargs <"$tmp/classes-uninstalled")"
 x11_step "all passed"
