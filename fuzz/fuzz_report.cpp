@@ -11,6 +11,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -63,15 +64,18 @@ QString textOf(QByteArrayView bytes)
     return text.sliced(1, text.size() - 2);
 }
 
-// Whether the report must show c as a mark: control characters but line breaks and tabs, and the
-// bidirectional overrides and isolates.
+// Whether the report must show c as a mark: control characters but line breaks and tabs, the
+// bidirectional overrides, isolates and marks, the line and paragraph separators, and what shows
+// nothing (zero-width space, byte order mark, interlinear annotation marks).
 bool mustBeMarked(QChar c)
 {
     if (c == u'\n' || c == u'\r' || c == u'\t')
         return false;
     const char16_t code = c.unicode();
+    constexpr std::array<char16_t, 7> Single = {0x061C, 0x200B, 0x200E, 0x200F, 0x2028, 0x2029, 0xFEFF};
     return c.category() == QChar::Other_Control || (code >= 0x202A && code <= 0x202E)
-        || (code >= 0x2066 && code <= 0x2069);
+        || (code >= 0x2066 && code <= 0x2069) || (code >= 0xFFF9 && code <= 0xFFFB)
+        || std::find(Single.begin(), Single.end(), code) != Single.end();
 }
 
 QString marked(QString text)

@@ -19,8 +19,11 @@ public:
 
     // The output as text: NUL bytes removed, decoded as UTF-8 where it is valid UTF-8 and byte by
     // byte as Windows-1252 where it is not, control characters and spaces trimmed at both ends.
-    // Inside, control characters other than line breaks and tabs, and the bidirectional overrides
-    // and isolates (U+202A to U+202E, U+2066 to U+2069), are shown as replacement marks (U+FFFD).
+    // Inside, control characters other than line breaks and tabs, the bidirectional overrides,
+    // isolates and marks (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C), the line and
+    // paragraph separators (U+2028, U+2029), the zero-width space (U+200B), the byte order mark
+    // (U+FEFF) and the interlinear annotation marks (U+FFF9 to U+FFFB) are shown as replacement
+    // marks (U+FFFD).
     QString text() const;
 
 private:
