@@ -2,6 +2,9 @@
 # does not complain. Sourced, not run.
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${QUORVEL_BUILD_DIR:-$project_dir/build}
+# The version, from the one place that holds it; the end-to-end tests get it from CMake.
+QUORVEL_VERSION=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\) .*/\1/p' "$project_dir/CMakeLists.txt")
+export QUORVEL_VERSION
 
 if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d $XDG_RUNTIME_DIR ]]; then
   XDG_RUNTIME_DIR=/tmp/runtime-$(id -u)

@@ -273,7 +273,7 @@ void TestMainWindow::startsCentredWithItsMenus()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(window.windowTitle(), u"Quorvel 1.2.5"_s);
+    QCOMPARE(window.windowTitle(), u"Quorvel "_s + QLatin1StringView(QUORVEL_VERSION));
     QCOMPARE(window.frameGeometry().size(), QSize(636, 554));
     QCOMPARE(window.frameGeometry().center(), window.screen()->availableGeometry().center());
     QCOMPARE(window.font().family(), u"Verdana"_s);

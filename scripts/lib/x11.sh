@@ -469,7 +469,7 @@ x11_wait_report() {
 x11_start_main_window() {
   x11_start_program "$tmp/quorvel.log" "$1"
   quorvel_pid=$x11_program_pid
-  win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+  win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
   x11_geometry "$win" || x11_fail "where is the main window?"
   main_x=$x11_x main_y=$x11_y
   report_x=$((main_x + x11_width / 2)) report_y=$((main_y + x11_height / 2))
@@ -516,6 +516,9 @@ x11_processes_where() {
 # sourced; x11_fail MESSAGE says what failed, shows what the programs started here printed (every
 # log in the temporary folder) and, if Xvfb has ended, its own last words, then exits 1.
 x11_started=$SECONDS
+# The main window's title: the program's name and version.
+x11_main_title="Quorvel ${QUORVEL_VERSION:?the version is not set}"
+x11_main_title_pattern="^${x11_main_title//./\\.}\$"
 x11_step() { echo "[$((SECONDS - x11_started))s] $*"; }
 x11_fail() {
   echo "FAIL: $*" >&2

@@ -36,7 +36,7 @@ x11_step "starting Xvfb"
 x11_start_xvfb || x11_fail "Xvfb did not start"
 x11_step "starting $program on $DISPLAY"
 x11_start_program "$tmp/quorvel.log" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 
 x11_step "Help > About (Alt+H, A)"
 about=$(x11_open_about "$win") || x11_fail "Help > About"

@@ -51,7 +51,7 @@ close_box_with_return() {
 # start_quorvel [ENVIRONMENT...]: starts the program and waits for its main window; sets win.
 start_quorvel() {
   x11_start_program "$x11_tmp/quorvel.log" env "$@" "$program"
-  win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+  win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 }
 
 x11_test_begin xrandr "$program"

@@ -250,7 +250,7 @@ x11_wait_exit "$source_pid" 20 || x11_fail "the drag source did not end"
 start_hung_run() {
   x11_start_program "$tmp/quorvel-$signal.log" "$@" "$x11_staged_program"
   quorvel_pid=$x11_program_pid
-  win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+  win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
   x11_load_file "$win" "$hung" || x11_fail "Load File"
   wait_hung_tool || x11_fail "Load File started no hanging run"
 }

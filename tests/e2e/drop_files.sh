@@ -170,7 +170,7 @@ x11_start_xvfb || x11_fail "Xvfb did not start"
 x11_step "starting $program on $DISPLAY"
 x11_start_program "$tmp/quorvel.log" "$program"
 quorvel_pid=$x11_program_pid
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 x11_geometry "$win" || x11_fail "where is the main window?"
 main_x=$x11_x main_y=$x11_y main_width=$x11_width main_height=$x11_height
 report_x=$((main_x + main_width / 2)) report_y=$((main_y + main_height / 2))

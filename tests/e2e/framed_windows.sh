@@ -70,7 +70,7 @@ read -r screen_width screen_height < <(xdotool getdisplaygeometry) || x11_fail "
 
 x11_step "starting $program on $DISPLAY at scale $scale"
 x11_start_program "$x11_tmp/quorvel.log" env QT_SCALE_FACTOR="$scale" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 # scaled SIZE: SIZE times the scale factor, in whole device pixels.
 scaled() { awk -v size="$1" -v scale="$scale" 'BEGIN { printf "%d", size * scale + 0.5 }'; }
 want_width=$(scaled 636) want_height=$(scaled 554)
@@ -92,7 +92,7 @@ x11_wait_exit "$x11_program_pid" 20 || x11_fail "the program did not end within 
 
 x11_step "starting it again and moving the window 0.15 s after it appears"
 x11_start_program "$x11_tmp/quorvel-moved.log" env QT_SCALE_FACTOR="$scale" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear again"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear again"
 sleep 0.15
 xdotool windowmove "$win" 17 33 || x11_fail "xdotool could not move the window"
 # The move is done once the inside has reached the new place (the window manager may put the frame

@@ -43,7 +43,7 @@ x11_step "starting Xvfb"
 x11_start_xvfb || x11_fail "Xvfb did not start"
 x11_step "starting $program on $DISPLAY"
 x11_start_program "$tmp/quorvel.log" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 
 # same_report EXPECTED ACTUAL: x11_report_matches, but for the addresses in FFmpeg's messages
 # ("[avi @ 0x55a98b8c2840]"), which differ from run to run.
@@ -133,7 +133,7 @@ x11_step "the program ended (status 0)"
 
 x11_step "starting it again; File > Load File, the AVI's name alone"
 x11_start_program "$tmp/quorvel-again.log" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window did not appear again"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window did not appear again"
 load_typed "${clip##*/}" "$tmp/expected-8bit"
 x11_step "the dialog opened in the AVI's folder"
 close_program

@@ -20,7 +20,7 @@ config=${3:?$usage}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
 
 x11_test_begin "$program" gio desktop-file-validate appstreamcli
-title='^Quorvel 1\.2\.5$'
+title=$x11_main_title_pattern
 
 x11_step "installing into $tmp/prefix"
 cmake --install "$build_dir" --config "$config" --prefix "$tmp/prefix" >"$tmp/install.out" 2>&1 ||
@@ -50,7 +50,7 @@ for option in --help -h --version -v; do
     [[ $(head -n 1 "$tmp/out") == 'Usage: quorvel [options] [--] [FILE...]' ]] || x11_fail "quorvel $option printed: $(cat "$tmp/out")"
     grep -q -- '--version' "$tmp/out" || x11_fail "the help does not name --version: $(cat "$tmp/out")"
     ;;
-  *) [[ $(cat "$tmp/out") == 'Quorvel 1.2.5' ]] || x11_fail "quorvel $option printed: $(cat "$tmp/out")" ;;
+  *) [[ $(cat "$tmp/out") == "$x11_main_title" ]] || x11_fail "quorvel $option printed: $(cat "$tmp/out")" ;;
   esac
 done
 

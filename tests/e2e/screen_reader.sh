@@ -38,7 +38,7 @@ chmod +x "$tmp/bin/xdg-open"
 
 x11_step "starting $program on $DISPLAY with accessibility on"
 PATH=$tmp/bin:$PATH QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 x11_start_program "$tmp/quorvel.log" env -u XDG_CURRENT_DESKTOP "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 
 x11_step "the report area's name"
 "$x11_python" "$here/atspi_tree.py" report || x11_fail "the report area has no name"

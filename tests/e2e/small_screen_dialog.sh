@@ -41,7 +41,7 @@ read -r screen_width screen_height < <(xdotool getdisplaygeometry) || x11_fail "
 
 x11_step "starting $program on $DISPLAY at scale $scale"
 x11_start_program "$tmp/quorvel.log" env QT_SCALE_FACTOR="$scale" "$program"
-win=$(x11_wait_window '^Quorvel 1\.2\.5$' 30) || x11_fail "the main window 'Quorvel 1.2.5' did not appear"
+win=$(x11_wait_window "$x11_main_title_pattern" 30) || x11_fail "the main window '$x11_main_title' did not appear"
 
 x11_step "File > Load File, the clip's path typed"
 x11_type_in_dialog "$win" "$clip" || x11_fail "typing the clip's path into the Load File dialog"
