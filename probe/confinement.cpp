@@ -490,21 +490,6 @@ bool dropCapabilities() noexcept
     return none && (bounded || ::geteuid() != 0);
 }
 
-// Ends the child before the tool starts, saying why on the output that Quorvel shows, where a
-// layer that the kernel offers could not be applied: the tool runs confined or not at all. Only
-// write() and _exit(), as between fork and exec.
-[[noreturn]] void refuseToStart(const char *layer, int error) noexcept
-{
-    const char *name = ::strerrorname_np(error);
-    const std::array parts = {"Quorvel: the probe tool was not started: its ", layer, " could not be applied (",
-                              name ? name : "unknown error", ")\n"};
-    for (const char *part : parts) {
-        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
-            break;
-    }
-    ::_exit(Confinement::ToolNotStartedExitCode);
-}
-
 // What useLandlockAtMost() asked for, fixed once the confinement is prepared.
 int landlockVersionAtMost = INT_MAX;
 bool landlockVersionFixed = false;
@@ -664,6 +649,18 @@ Confinement::RunPaths::~RunPaths()
         if (fd >= 0)
             ::close(fd);
     }
+}
+
+void Confinement::refuseToStart(const char *what, int error) noexcept
+{
+    const char *name = ::strerrorname_np(error);
+    const std::array parts = {"Quorvel: the probe tool was not started: its ", what, " could not be applied (",
+                              name ? name : "unknown error", ")\n"};
+    for (const char *part : parts) {
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
+            break;
+    }
+    ::_exit(ToolNotStartedExitCode);
 }
 
 bool Confinement::useLandlockAtMost(int version)

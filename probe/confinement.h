@@ -84,6 +84,11 @@ public:
     // itself what the tool runs under.
     void apply(const RunPaths &paths, int accountFd) const noexcept;
 
+    // Ends the child before the tool starts, where what was named could not be put in place,
+    // saying so on standard error: "its <what> could not be applied (<error's name>)". Only
+    // write() and _exit(), as between fork and exec.
+    [[noreturn]] static void refuseToStart(const char *what, int error) noexcept;
+
     // The Landlock version the running kernel speaks; 0 where it has none.
     int landlockVersion() const { return m_landlockVersion; }
 

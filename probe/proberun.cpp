@@ -8,7 +8,11 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
@@ -47,6 +51,48 @@ QObject *heldToolKeeper()
     return keeper;
 }
 
+#ifdef Q_OS_LINUX
+// The number a name of /proc/self/fd stands for, or -1 for "." and "..".
+int descriptorNamed(const char *name) noexcept
+{
+    int fd = 0;
+    for (const char *digit = name; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return -1;
+        fd = fd * 10 + (*digit - '0');
+    }
+    return name[0] == '\0' ? -1 : fd;
+}
+
+// Marks every descriptor above the standard streams close-on-exec, so that the tool inherits none
+// of ours. Kernels before 5.11 refuse close_range's flag (before 5.9 the call itself); there each
+// descriptor that /proc lists is marked by itself. Only system calls, on a small buffer of the
+// stack, as between fork and exec. False, with errno set, where neither way works.
+bool markDescriptorsCloseOnExec() noexcept
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return true;
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    alignas(dirent64) std::array<char, 512> entries{};
+    ssize_t length = 0;
+    bool marked = true;
+    while (marked && (length = ::getdents64(folder, entries.data(), entries.size())) > 0) {
+        for (ssize_t offset = 0; marked && offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries.data() + offset);
+            offset += entry->d_reclen;
+            const int fd = descriptorNamed(entry->d_name);
+            marked = fd <= STDERR_FILENO || ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+        }
+    }
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return marked && length == 0;
+}
+#endif
+
 using namespace Qt::StringLiterals;
 
 } // namespace
@@ -80,10 +126,9 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
         if (::getppid() != quorvel)
             ::_exit(127);
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather
-        // than closing them here) keeps QProcess's own start-up report pipe working. Systems
-        // without close_range would have to walk the open descriptors (/dev/fd, or up to the
-        // descriptor limit) and set FD_CLOEXEC on each.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        // than closing them here) keeps QProcess's own start-up report pipe working.
+        if (!markDescriptorsCloseOnExec())
+            Confinement::refuseToStart("close-on-exec marks", errno);
         confinement->apply(*paths, accountFd);
 #endif
     });

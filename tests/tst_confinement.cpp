@@ -23,9 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -60,6 +63,10 @@ constexpr int SkippedExitCode = 77;
 // Before a confined run: leave the confinement no room for a layer of its own.
 constexpr QByteArrayView NoRoomForLandlockSwitch = "--no-room-for-landlock";
 constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
+// Before a confined run: leave a descriptor of ours open without close-on-exec, and answer
+// close_range's close-on-exec flag as kernels before 5.11 do.
+constexpr QByteArrayView InheritableDescriptorSwitch = "--inheritable-descriptor";
+constexpr QByteArrayView CloseRangeRefusedSwitch = "--close-range-refused";
 
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
@@ -174,6 +181,43 @@ bool fillSeccompFilters()
             return false;
     }
     return true;
+}
+
+// Makes call fail with error in this process and those it starts from now on, as a kernel that
+// refuses it would; with a value, only where the first argument is that value.
+bool failInThisProcess(int call, int error, std::optional<std::uint32_t> firstArgument = std::nullopt)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    constexpr std::uint32_t FirstArgumentLowBits =
+        offsetof(seccomp_data, args) + (std::endian::native == std::endian::little ? 0 : sizeof(std::uint32_t));
+    std::vector<sock_filter> filter{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        // Jumps count the instructions they skip.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(call), 0, std::uint8_t(firstArgument ? 3 : 1)),
+    };
+    if (firstArgument) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FirstArgumentLowBits));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *firstArgument, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | std::uint32_t(error)));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Readies this process for the confined run that follows, as a switch before it asks.
+bool prepareConfinedRun(QByteArrayView request)
+{
+    if (request == NoRoomForLandlockSwitch)
+        return fillLandlockDomains();
+    if (request == NoRoomForSeccompSwitch)
+        return fillSeccompFilters();
+    if (request == InheritableDescriptorSwitch)
+        return ::open("/dev/null", O_RDONLY) >= 0; // left open, without O_CLOEXEC
+    if (request == CloseRangeRefusedSwitch)
+        return failInThisProcess(SYS_close_range, EINVAL);
+    return false;
 }
 
 QString confinedRun(const QString &tool, const QString &media)
@@ -386,6 +430,8 @@ private slots:
     void accountNamesWhatTheToolRunsUnder();
     void toolDoesNotRunWhenALayerFails_data();
     void toolDoesNotRunWhenALayerFails();
+    void toolInheritsNoDescriptor_data();
+    void toolInheritsNoDescriptor();
     void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
     void settingsReadableByEveryone();
@@ -934,6 +980,33 @@ void TestConfinement::toolDoesNotRunWhenALayerFails()
     QVERIFY(!QFileInfo::exists(fake.path(u"new.txt"_s)));
 }
 
+void TestConfinement::toolInheritsNoDescriptor_data()
+{
+    QTest::addColumn<QStringList>("before");
+
+    QTest::newRow("close_range marks them") << QStringList{QString::fromLatin1(InheritableDescriptorSwitch)};
+    QTest::newRow("close_range refuses its flag, as before Linux 5.11")
+        << QStringList{QString::fromLatin1(InheritableDescriptorSwitch), QString::fromLatin1(CloseRangeRefusedSwitch)};
+}
+
+// A descriptor of ours without close-on-exec stays ours: the tool lists none beyond its standard
+// streams.
+void TestConfinement::toolInheritsNoDescriptor()
+{
+    QFETCH(QStringList, before);
+
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"clip.mp4"_s, "inherited", "Input #0, report");
+    QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
+    for (const QString &request : before)
+        arguments.insert(2, request);
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()), u"stdin: 0\nfds:\nInput #0, report"_s);
+}
+
 void TestConfinement::toolGetsAShortEnvironment()
 {
     FakeProbeFixture fake;
@@ -1259,20 +1332,16 @@ int main(int argc, char *argv[])
         }
         arguments.remove(1, 2);
     }
-    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForLandlockSwitch)) {
-        if (!fillLandlockDomains())
-            return 1;
-        arguments.remove(1);
-    }
-    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForSeccompSwitch)) {
-        if (!fillSeccompFilters())
-            return 1;
-        arguments.remove(1);
-    }
-    // Started by noTerminalToTypeInto, toolEndsWithTheProgram and toolDoesNotRunWhenALayerFails:
-    // one confined run, its report on standard output.
-    if (arguments.size() == 4 && arguments[1] == QLatin1StringView(ConfinedRunSwitch)) {
-        ProbeRun run(arguments[2], arguments[3]);
+    // Started by noTerminalToTypeInto, toolEndsWithTheProgram, toolDoesNotRunWhenALayerFails and
+    // toolInheritsNoDescriptor: switches that ready this process, then one confined run, its
+    // report on standard output.
+    const qsizetype runSwitch = arguments.indexOf(QLatin1StringView(ConfinedRunSwitch));
+    if (runSwitch > 0 && arguments.size() == runSwitch + 3) {
+        for (qsizetype i = 1; i < runSwitch; ++i) {
+            if (!prepareConfinedRun(arguments[i].toLatin1()))
+                return 1;
+        }
+        ProbeRun run(arguments[runSwitch + 1], arguments[runSwitch + 2]);
         const ProbeRun::Result &result = runToEnd(run);
         if (!result.startError.isEmpty())
             return 1;
