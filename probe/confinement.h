@@ -101,7 +101,8 @@ public:
 private:
     explicit Confinement(int landlockCeiling);
 
-    void addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
+    // False, with errno set, where the kernel refuses a rule.
+    bool addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
     bool refuseSignalsToOthers() const noexcept;
 
     int m_landlockVersion = 0;
@@ -109,6 +110,8 @@ private:
     std::uint32_t m_nativeArchitecture = 0;
     LandlockAbi::RulesetAttr m_ruleset;
     unsigned m_rulesetSize = 0;
+    // Why the filter could not be built; set by m_filter's own initialisation, so declared first.
+    int m_filterError = 0;
     std::vector<sock_filter> m_filter;
     sock_fprog m_program{};
     // The paths in /etc that every user may read, each ended by a NUL.

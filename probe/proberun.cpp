@@ -122,7 +122,8 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
 #ifdef Q_OS_LINUX
         // The tool ends with us, also when we are killed or crash. Should we have gone before
         // the request took effect, the tool is not started.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            Confinement::refuseToStart("death signal", errno);
         if (::getppid() != quorvel)
             ::_exit(127);
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -38,6 +39,7 @@
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <mqueue.h>
+#include <seccomp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -67,6 +69,16 @@ constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
 // close_range's close-on-exec flag as kernels before 5.11 do.
 constexpr QByteArrayView InheritableDescriptorSwitch = "--inheritable-descriptor";
 constexpr QByteArrayView CloseRangeRefusedSwitch = "--close-range-refused";
+// Before a confined run: the kernel refuses what the child asks for, as it may where memory is
+// short or an older kernel does not know the request: a Landlock rule, the death signal.
+constexpr QByteArrayView LandlockRuleRefusedSwitch = "--landlock-rule-refused";
+constexpr QByteArrayView DeathSignalRefusedSwitch = "--death-signal-refused";
+// "--fork-rule-fails ERROR": libseccomp answers the confinement's rules on fork with -ERROR.
+constexpr QByteArrayView ForkRuleFailsSwitch = "--fork-rule-fails";
+
+// libseccomp's answer to the confinement's rules on fork in this process, where a run asks for one;
+// 0 leaves them to libseccomp.
+int forkRuleError = 0;
 
 // Everything a folder holds, each entry by name with what it is: a link's target, a folder, or a
 // file's permissions, time of last change, size and contents.
@@ -217,6 +229,10 @@ bool prepareConfinedRun(QByteArrayView request)
         return ::open("/dev/null", O_RDONLY) >= 0; // left open, without O_CLOEXEC
     if (request == CloseRangeRefusedSwitch)
         return failInThisProcess(SYS_close_range, EINVAL);
+    if (request == LandlockRuleRefusedSwitch)
+        return failInThisProcess(SYS_landlock_add_rule, ENOMEM);
+    if (request == DeathSignalRefusedSwitch)
+        return failInThisProcess(SYS_prctl, EINVAL, PR_SET_PDEATHSIG);
     return false;
 }
 
@@ -414,6 +430,24 @@ qint64 waitForTool(const FakeProbeFixture &fake)
 }
 
 } // namespace
+
+// Linked into this suite, this stands for libseccomp's own, which the program's code reaches
+// through it: rules on fork get forkRuleError's answer where a run asks for one, as libseccomp
+// gives where it cannot add a rule; every other rule is libseccomp's to add.
+extern "C" int seccomp_rule_add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned int count, ...)
+{
+    if (forkRuleError != 0 && call == SCMP_SYS(fork))
+        return -forkRuleError;
+    std::array<scmp_arg_cmp, 6> comparisons{};
+    if (count > comparisons.size())
+        return -EINVAL;
+    va_list arguments;
+    va_start(arguments, count);
+    for (unsigned int i = 0; i < count; ++i)
+        comparisons[i] = va_arg(arguments, scmp_arg_cmp);
+    va_end(arguments);
+    return seccomp_rule_add_array(filter, action, call, count, comparisons.data());
+}
 
 class TestConfinement : public QObject
 {
@@ -957,21 +991,37 @@ void TestConfinement::toolDoesNotRunWhenALayerFails_data()
     QTest::newRow("no room for a seccomp filter")
         << NoRoomForSeccompSwitch.toByteArray()
         << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+    QTest::newRow("Landlock refuses a rule")
+        << LandlockRuleRefusedSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its Landlock ruleset could not be applied (ENOMEM)"_s;
+    QTest::newRow("death signal refused")
+        << DeathSignalRefusedSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its death signal could not be applied (EINVAL)"_s;
+    QTest::newRow("libseccomp cannot add a rule")
+        << ForkRuleFailsSwitch.toByteArray() + ' ' + QByteArray::number(ENOMEM)
+        << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+    // What libseccomp answers for a call that the architecture lacks: nothing to refuse there.
+    QTest::newRow("libseccomp has no such call on this architecture")
+        << ForkRuleFailsSwitch.toByteArray() + ' ' + QByteArray::number(EDOM) << u"Input #0, report"_s;
 }
 
 void TestConfinement::toolDoesNotRunWhenALayerFails()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, report);
-    if (before == NoRoomForLandlockSwitch && Confinement::prepared().landlockVersion() == 0)
+    if ((before == NoRoomForLandlockSwitch || before == LandlockRuleRefusedSwitch)
+        && Confinement::prepared().landlockVersion() == 0)
         QSKIP("Without Landlock there is no domain to add.");
 
     // The tool would create a file beside the media, were it to run unconfined.
     FakeProbeFixture fake;
     const QString media = fake.script(u"clip.mp4"_s, "attempt=create-file", "Input #0, report");
     QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
-    if (!before.isEmpty())
-        arguments.insert(2, QString::fromLatin1(before));
+    const QList<QByteArray> switches = before.split(' ');
+    for (auto request = switches.crbegin(); request != switches.crend(); ++request) {
+        if (!request->isEmpty())
+            arguments.insert(2, QString::fromLatin1(*request));
+    }
     QProcess runner;
     runner.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY(runner.waitForFinished(60000));
@@ -1320,6 +1370,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
+    // Taken before anything prepares the confinement, which builds its filter then.
+    if (const qsizetype at = arguments.indexOf(QLatin1StringView(ForkRuleFailsSwitch));
+        at > 0 && at + 1 < arguments.size()) {
+        forkRuleError = arguments[at + 1].toInt();
+        arguments.remove(at, 2);
+    }
     // "--landlock N" first: the confinement as a kernel that offers Landlock version N has it.
     // A version the kernel does not reach is no test at all (77: skipped, for CTest).
     if (arguments.size() >= 3 && arguments[1] == QLatin1StringView(LandlockVersionSwitch)) {
