@@ -4,19 +4,20 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
-#include <winerror.h>
+#include <qt_windows.h>
 #endif
 
 namespace {
@@ -33,6 +34,28 @@ bool isInternalError(const QString &startError)
     return startError.endsWith(qt_error_string(ERROR_INTERNAL_ERROR));
 }
 #endif
+
+// Whether the tool's process has ended, asked without waiting. QProcess hears of the end from the
+// event loop, so a tool may have ended a while before the run learns of it.
+bool hasEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
+    // WNOWAIT leaves the process for QProcess to collect; one it has collected has ended too.
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid_t(pid);
+#endif
+}
 
 #ifdef Q_OS_UNIX
 void signalToolGroup(qint64 pid, int signal)
@@ -201,6 +224,10 @@ void ProbeRun::start()
 void ProbeRun::stop()
 {
     if (m_finished || m_result.stopped)
+        return;
+    // A tool that has ended of its own finished its report, also where the run has not heard of
+    // its end yet: there is nothing to stop, and the end comes as usual.
+    if (m_process->state() != QProcess::NotRunning && hasEnded(m_process->processId()))
         return;
     m_result.stopped = true;
     // Between a refused start and the next there is no tool to end.
