@@ -182,13 +182,18 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
         if (error != QProcess::FailedToStart)
             return;
 #ifdef Q_OS_WIN
-        if (m_restartsLeft > 0 && !m_result.stopped && isInternalError(m_process->errorString())) {
+        // A start that the job could not prepare was refused for the job's reason.
+        const unsigned long jobError = m_job.startError();
+        const QString reason = jobError != 0 ? qt_error_string(int(jobError)) : m_process->errorString();
+        if (m_restartsLeft > 0 && !m_result.stopped && isInternalError(reason)) {
             --m_restartsLeft;
             QMetaObject::invokeMethod(this, &ProbeRun::start, Qt::QueuedConnection);
             return;
         }
-#endif
+        m_result.startError = jobError != 0 ? u"no job object for it: "_s + reason : reason;
+#else
         m_result.startError = m_process->errorString();
+#endif
         finish();
     });
 }
