@@ -78,6 +78,8 @@ private:
     ProbeRun *ProbeProcess = nullptr;
     std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;
+    // Whether the drag now over the report area names a media file, decided as it entered.
+    bool m_dragNamesMedia = false;
     bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;
