@@ -291,10 +291,9 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
         showReportText(memo_main, startFailureReport(path, m_toolPath, result.startError));
         return;
     }
-    m_toolOutput = result.output.text();
     // The report area holds the path, an empty line and the report; the report usually ends
     // with a line break of its own.
-    QString text = path + u"\n\n" + cutReport(m_toolOutput);
+    QString text = path + u"\n\n" + cutReport(result.output.text());
     if (result.output.isFull())
         appendLine(text, OutputCutNotice);
     if (result.stopped)

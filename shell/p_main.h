@@ -34,10 +34,6 @@ public:
     // Ignored while another run is in progress or once the window is closing.
     void loadvideofile(const QString &path);
 
-    // The probe tool's whole output of the last run, and the path that Refresh probes.
-    const QString &collectedText() const { return m_toolOutput; }
-    const QString &rememberedPath() const { return m_refreshPath; }
-
 signals:
     // The last of the files asked for has been probed, or the rest were skipped.
     void probesFinished();
@@ -70,7 +66,7 @@ private:
     MediaOpenDialog *OpenDialog1 = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;
-    QString m_toolOutput;
+    // The path that Refresh probes again.
     QString m_refreshPath;
     // The files of the last request still to probe, in order, and how many it named.
     QStringList m_filesToProbe;
