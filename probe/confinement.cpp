@@ -593,15 +593,29 @@ QString canonicalOrClean(const QString &path)
 
 } // namespace
 
+QString accountHomeFolder(uid_t uid, std::size_t bufferSize)
+{
+    // getpwuid_r, as other threads may look users up too. It answers ERANGE for an entry larger
+    // than the buffer, which is then asked for again with a larger one, up to a bound that no
+    // account's entry comes near.
+    constexpr std::size_t LargestBuffer = std::size_t(1) << 20;
+    std::vector<char> buffer(std::max<std::size_t>(bufferSize, 1));
+    passwd entry{};
+    passwd *found = nullptr;
+    int answer = 0;
+    while ((answer = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < LargestBuffer)
+        buffer.resize(std::min(buffer.size() * 2, LargestBuffer));
+    if (answer != 0 || !found || !found->pw_dir)
+        return {};
+    return canonicalOrClean(QFile::decodeName(found->pw_dir));
+}
+
 QStringList homeFolders()
 {
     QStringList homes{canonicalOrClean(QDir::homePath())};
-    // getpwuid_r, as other threads may look users up too.
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        homes.append(canonicalOrClean(QFile::decodeName(found->pw_dir)));
+    if (const QString home = accountHomeFolder(::getuid()); !home.isEmpty())
+        homes.append(home);
     homes.removeDuplicates();
     return homes;
 }

@@ -9,7 +9,9 @@
 
 #include <linux/filter.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,11 @@ private:
 // zone, and nothing else of ours, which may hold tokens and passwords that the tool has no use
 // for and would publish to every program of the user through its /proc entry.
 QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours = QProcessEnvironment::systemEnvironment());
+
+// The home folder that the password database names for the account uid, canonical; empty where
+// it names none. Entries larger than bufferSize bytes (an account from LDAP or SSSD may bring
+// long lists) are asked for again with a larger buffer.
+QString accountHomeFolder(uid_t uid, std::size_t bufferSize = 4096);
 
 // The user's home folders: the one that $HOME names and the one in the password database, which
 // differ where HOME is unset, empty or set to another folder. Canonical; either one counts.

@@ -473,6 +473,7 @@ private slots:
     void mediaFolderRule();
     void homeFolderStaysClosed_data();
     void homeFolderStaysClosed();
+    void accountLookUpOfALargeEntry();
     void folderSwappedForALinkStaysClosed();
     void realReportIsUnchanged_data();
     void realReportIsUnchanged();
@@ -1247,6 +1248,15 @@ void TestConfinement::homeFolderStaysClosed()
 // A local user who may rename in the media's folder swaps it for a link to a folder that must stay
 // closed (a hidden one here, as ~/.ssh), and back, again and again while the runs start. The
 // folder is checked and named to Landlock through one descriptor: no run ever reads the target.
+// An account's entry larger than the buffer is asked for again, not taken for an account without a
+// home folder: a buffer of one byte finds the same folder.
+void TestConfinement::accountLookUpOfALargeEntry()
+{
+    const QString home = accountHomeFolder(::getuid());
+    QVERIFY(!home.isEmpty());
+    QCOMPARE(accountHomeFolder(::getuid(), 1), home);
+}
+
 void TestConfinement::folderSwappedForALinkStaysClosed()
 {
     if (Confinement::prepared().landlockVersion() < 1)
