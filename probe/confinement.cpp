@@ -1,6 +1,7 @@
 #include "confinement.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileInfoList>
@@ -648,19 +649,27 @@ QStringList readableByEveryone(const QString &folder)
 
 QStringList readableFolderFiles(const QString &folder, int limit)
 {
-    // QDir leaves hidden entries out unless asked for them.
+    // Taken in the order the file system lists them, and read no further than the limit: a folder
+    // of 100,000 files is neither read whole nor sorted. QDir leaves hidden entries out unless
+    // asked for them.
     constexpr QDir::Filters Entries = QDir::Files | QDir::NoSymLinks | QDir::Readable;
     QStringList files;
-    const QDir top(folder);
-    const QStringList topFiles = top.entryList(Entries, QDir::Name);
-    files = topFiles.mid(0, limit);
-    const QStringList subfolders = top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QString &subfolder : subfolders) {
-        if (files.size() >= limit)
-            break;
-        const QStringList inside = QDir(top.filePath(subfolder)).entryList(Entries, QDir::Name);
-        for (qsizetype i = 0; i < inside.size() && files.size() < limit; ++i)
-            files.append(subfolder + u'/' + inside[i]);
+    // The folder's own files come first; a subfolder's fill what room they leave.
+    QStringList subfolders;
+    QDirIterator top(folder, Entries | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (files.size() < limit && top.hasNext()) {
+        top.next();
+        if (!top.fileInfo().isDir())
+            files.append(top.fileName());
+        else if (subfolders.size() < limit)
+            subfolders.append(top.fileName());
+    }
+    for (const QString &subfolder : std::as_const(subfolders)) {
+        QDirIterator inside(folder + u'/' + subfolder, Entries);
+        while (files.size() < limit && inside.hasNext()) {
+            inside.next();
+            files.append(subfolder + u'/' + inside.fileName());
+        }
     }
     return files;
 }

@@ -149,5 +149,6 @@ QStringList readableByEveryone(const QString &folder);
 
 // The files of a media folder that the tool may read, by their paths in it: those in the folder
 // and in its subfolders (a playlist's segments often lie in one), none hidden and none in a hidden
-// folder, links left out, at most limit of them.
+// folder, links left out, at most limit of them, in no particular order. The folder is read only
+// as far as it takes to find them.
 QStringList readableFolderFiles(const QString &folder, int limit);

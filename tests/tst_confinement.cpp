@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -474,6 +475,8 @@ private slots:
     void homeFolderStaysClosed_data();
     void homeFolderStaysClosed();
     void accountLookUpOfALargeEntry();
+    void folderFilesUpToTheLimit_data();
+    void folderFilesUpToTheLimit();
     void folderSwappedForALinkStaysClosed();
     void realReportIsUnchanged_data();
     void realReportIsUnchanged();
@@ -1255,6 +1258,46 @@ void TestConfinement::accountLookUpOfALargeEntry()
     const QString home = accountHomeFolder(::getuid());
     QVERIFY(!home.isEmpty());
     QCOMPARE(accountHomeFolder(::getuid(), 1), home);
+}
+
+void TestConfinement::folderFilesUpToTheLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("count");
+
+    // The folder holds four files and a subfolder with two, besides what is never taken.
+    QTest::newRow("the limit reached in the folder") << 3 << 3;
+    QTest::newRow("room for part of the subfolder") << 5 << 5;
+    QTest::newRow("room for all") << 100 << 6;
+}
+
+// What the tool may read beside the media: usable files up to the limit, from the folder first,
+// never a hidden one, one in a hidden folder or a link.
+void TestConfinement::folderFilesUpToTheLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, count);
+
+    QTemporaryDir folder;
+    QDir files(folder.path());
+    QVERIFY(files.mkdir(u"segments"_s) && files.mkdir(u".hidden"_s));
+    const QStringList usable{u"a.mp4"_s, u"b.srt"_s, u"c.m3u8"_s, u"d.ts"_s, u"segments/1.ts"_s, u"segments/2.ts"_s};
+    for (const QString &name : usable + QStringList{u".env"_s, u".hidden/key"_s}) {
+        QFile file(files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(files.filePath(u"a.mp4"_s), files.filePath(u"link.mp4"_s)));
+
+    const QStringList found = readableFolderFiles(folder.path(), limit);
+
+    QCOMPARE(found.size(), count);
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), count);
+    for (const QString &name : found)
+        QVERIFY2(usable.contains(name), qPrintable(name));
+    // The folder's own files come before its subfolder's.
+    const auto inFolder =
+        std::count_if(found.begin(), found.end(), [](const QString &name) { return !name.contains(u'/'); });
+    QCOMPARE(qsizetype(inFolder), std::min<qsizetype>(count, 4));
 }
 
 void TestConfinement::folderSwappedForALinkStaysClosed()
