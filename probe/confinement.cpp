@@ -228,8 +228,7 @@ class FilterRules
 public:
     explicit FilterRules(scmp_filter_ctx filter)
         : m_filter(filter)
-    {
-    }
+    { }
 
     template <typename... Comparisons> void refuse(std::uint32_t action, int call, Comparisons... comparisons)
     {

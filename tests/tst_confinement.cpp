@@ -27,8 +27,8 @@
 #include <bit>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -40,9 +40,9 @@
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <mqueue.h>
-#include <seccomp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>

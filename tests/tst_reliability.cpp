@@ -248,8 +248,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     QVERIFY(handle != INVALID_HANDLE_VALUE);
     const auto closeOurs = qScopeGuard([handle] { CloseHandle(handle); });
     // Without an input marker the report is the whole output, the tool's account included.
-    const QString clip =
-        fake.script(u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "x");
+    const QString clip = fake.script(u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "x");
 
     const auto startedPlainly = [&clip](const QString &program) {
         QProcess plain;

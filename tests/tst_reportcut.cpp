@@ -127,8 +127,7 @@ void TestReportCut::limitsOfNothing_data()
     const QString marked = QString(lineCutMark(2) + u"\n\n" + lineCutMark(2));
     QTest::newRow("0: each line's mark alone") << qsizetype(0) << lines << marked;
     QTest::newRow("below 0, as 0") << qsizetype(-5) << lines << marked;
-    QTest::newRow("1, a surrogate pair first: left out whole")
-        << qsizetype(1) << u"\U0001F600y"_s << lineCutMark(2);
+    QTest::newRow("1, a surrogate pair first: left out whole") << qsizetype(1) << u"\U0001F600y"_s << lineCutMark(2);
 }
 
 void TestReportCut::limitsOfNothing()
