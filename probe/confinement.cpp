@@ -1,6 +1,7 @@
 #include "confinement.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileInfoList>
@@ -219,21 +220,52 @@ constexpr std::array ChangingOpens = {
 constexpr scmp_datum_t PrioProcess = PRIO_PROCESS;
 constexpr scmp_datum_t IoprioWhoProcess = 1;
 
-template <std::size_t N> void refuseAll(scmp_filter_ctx filter, const std::array<int, N> &calls)
+// The rules of a filter, as they are added. libseccomp adds no rule for a call that this
+// architecture lacks, or answers EDOM where it cannot express one there: nothing to refuse then.
+// Any other failure leaves the filter unfit; the first is kept, to say why the tool did not start.
+class FilterRules
 {
-    // A call this architecture lacks has no rule to add.
+public:
+    explicit FilterRules(scmp_filter_ctx filter)
+        : m_filter(filter)
+    { }
+
+    template <typename... Comparisons> void refuse(std::uint32_t action, int call, Comparisons... comparisons)
+    {
+        const int answer = seccomp_rule_add(m_filter, action, call, unsigned(sizeof...(comparisons)), comparisons...);
+        if (answer != -EDOM)
+            keep(answer);
+    }
+
+    void set(scmp_filter_attr attribute, std::uint32_t value) { keep(seccomp_attr_set(m_filter, attribute, value)); }
+
+    // The first failure's error, or 0.
+    int error() const { return m_error; }
+
+private:
+    void keep(int answer)
+    {
+        if (answer < 0 && m_error == 0)
+            m_error = -answer;
+    }
+
+    scmp_filter_ctx m_filter;
+    int m_error = 0;
+};
+
+template <std::size_t N> void refuseAll(FilterRules &rules, const std::array<int, N> &calls)
+{
     for (const int call : calls)
-        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0);
+        rules.refuse(SCMP_ACT_ERRNO(EPERM), call);
 }
 
-bool refuseUnlessOwn(scmp_filter_ctx filter)
+void refuseUnlessOwn(FilterRules &rules)
 {
-    bool added = true;
     for (const int call : OwnProcessCalls)
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_NE, 0)) == 0 && added;
+        rules.refuse(SCMP_ACT_ERRNO(EPERM), call, SCMP_A0(SCMP_CMP_NE, 0));
     // Rules on one call apply when any of them matches.
-    const auto refuseWhen = [&](int call, scmp_arg_cmp comparison) {
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, comparison) == 0 && added;
+    const auto refuseWhen = [&rules](int call, scmp_arg_cmp comparison) {
+        rules.refuse(SCMP_ACT_ERRNO(EPERM), call, comparison);
     };
     refuseWhen(SCMP_SYS(setpriority), SCMP_A0(SCMP_CMP_NE, PrioProcess));
     refuseWhen(SCMP_SYS(setpriority), SCMP_A1(SCMP_CMP_NE, 0));
@@ -253,65 +285,56 @@ bool refuseUnlessOwn(scmp_filter_ctx filter)
     refuseWhen(SCMP_SYS(clone), cloneFlags(scmp_datum_t(CLONE_PARENT), scmp_datum_t(CLONE_PARENT)));
     // The tool's death signal ties its life to ours: set before the filter, it stays.
     refuseWhen(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_PDEATHSIG)));
-    return added;
 }
 
 // Refuses opens with the given flags, for open (flags in the second argument) and openat (the
 // third), as Landlock would: EACCES.
 template <std::size_t N>
-bool refuseOpens(scmp_filter_ctx filter, const std::array<std::pair<scmp_datum_t, scmp_datum_t>, N> &flags)
+void refuseOpens(FilterRules &rules, const std::array<std::pair<scmp_datum_t, scmp_datum_t>, N> &flags)
 {
-    bool added = true;
     for (const auto &[mask, value] : flags) {
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
-                                 SCMP_A1(SCMP_CMP_MASKED_EQ, mask, value))
-                == 0
-            && added;
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
-                                 SCMP_A2(SCMP_CMP_MASKED_EQ, mask, value))
-                == 0
-            && added;
+        rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, mask, value));
+        rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, mask, value));
     }
-    return added;
 }
 
 // What the kernel's Landlock lacks at this version, made up for here.
-bool addFileRules(scmp_filter_ctx filter, int landlockVersion)
+void addFileRules(FilterRules &rules, int landlockVersion)
 {
-    bool added = true;
     if (landlockVersion == 0) {
         for (const int call : FileChangingCalls)
-            seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0);
-        added = refuseOpens(filter, ChangingOpens);
+            rules.refuse(SCMP_ACT_ERRNO(EACCES), call);
+        refuseOpens(rules, ChangingOpens);
     } else if (landlockVersion < FirstWithTruncate) {
         // Landlock handles creating files, not emptying them.
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(creat), 0) == 0
-            && refuseOpens(filter, std::array{ChangingOpens.back()});
+        rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(creat));
+        refuseOpens(rules, std::array{ChangingOpens.back()});
     }
     // openat2 keeps its flags in a structure that the filter cannot read; FFmpeg and the C
     // library do without it, and a program told that the kernel lacks it falls back to openat.
     if (landlockVersion < FirstWithTruncate)
-        added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), 0) == 0 && added;
-    return added;
+        rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2));
 }
 
 // Describing a local file needs no socket of any family. io_uring is refused too: its socket
 // operation would create one without the socket system call.
-bool addRules(scmp_filter_ctx filter, int landlockVersion)
+void addRules(FilterRules &rules, int landlockVersion)
 {
-    refuseAll(filter, MetadataCalls);
-    refuseAll(filter, NewerMetadataCalls);
-    refuseAll(filter, AttributeReadingCalls);
-    refuseAll(filter, OtherProcessCalls);
-    refuseAll(filter, SharedStateCalls);
-    refuseAll(filter, MachineCalls);
-    refuseAll(filter, ProcessCreatingCalls);
-    return seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0 && addFileRules(filter, landlockVersion)
-        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0
-        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair), 0) == 0
-        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(truncate), 0) == 0
-        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup), 0) == 0
-        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 && refuseUnlessOwn(filter);
+    refuseAll(rules, MetadataCalls);
+    refuseAll(rules, NewerMetadataCalls);
+    refuseAll(rules, AttributeReadingCalls);
+    refuseAll(rules, OtherProcessCalls);
+    refuseAll(rules, SharedStateCalls);
+    refuseAll(rules, MachineCalls);
+    refuseAll(rules, ProcessCreatingCalls);
+    rules.set(SCMP_FLTATR_CTL_NNP, 0);
+    addFileRules(rules, landlockVersion);
+    rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket));
+    rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair));
+    rules.refuse(SCMP_ACT_ERRNO(EPERM), SCMP_SYS(truncate));
+    rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup));
+    rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
+    refuseUnlessOwn(rules);
 }
 
 // libseccomp 2.5.4 exports a finished program only to a descriptor. The program is a few dozen
@@ -336,14 +359,19 @@ std::vector<sock_filter> exportedProgram(scmp_filter_ctx filter)
     return program;
 }
 
-std::vector<sock_filter> buildFilter(int landlockVersion)
+// The filter's program; empty, with error set, where it could not be built.
+std::vector<sock_filter> buildFilter(int landlockVersion, int &error)
 {
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter)
+    if (!filter) {
+        error = ENOMEM;
         return {};
-    std::vector<sock_filter> program =
-        addRules(filter, landlockVersion) ? exportedProgram(filter) : std::vector<sock_filter>();
+    }
+    FilterRules rules(filter);
+    addRules(rules, landlockVersion);
+    std::vector<sock_filter> program = rules.error() == 0 ? exportedProgram(filter) : std::vector<sock_filter>();
     seccomp_release(filter);
+    error = rules.error() != 0 ? rules.error() : (program.empty() ? EINVAL : 0);
     return program;
 }
 
@@ -384,40 +412,50 @@ constexpr std::array SystemRoots = {
 enum class Named { Anything, RegularFile };
 
 // Grants access beneath what the descriptor names, as far as this ruleset handles it and a file
-// (rather than a folder) can have it. Kept out of line, as its callers are: the child runs on a
-// small stack, and no frame should hold more than one file's status (a sanitizer build's frames
-// are several times larger, and its first large one ran out of that stack).
-[[gnu::noinline]] void allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t access,
+// (rather than a folder) can have it. False, with errno set, where the kernel refuses the rule.
+// Kept out of line, as its callers are: the child runs on a small stack, and no frame should hold
+// more than one file's status (a sanitizer build's frames are several times larger, and its first
+// large one ran out of that stack).
+[[gnu::noinline]] bool allowBeneath(int ruleset, std::uint64_t handled, int fd, std::uint64_t access,
                                     Named named = Named::Anything) noexcept
 {
     struct stat status
     { };
     if (fd < 0 || ::fstat(fd, &status) != 0 || (named == Named::RegularFile && !S_ISREG(status.st_mode)))
-        return;
+        return true;
     if (!S_ISDIR(status.st_mode))
         access &= FsFileRights;
     PathBeneathAttr rule;
     rule.parentFd = fd;
     rule.allowedAccess = access & handled;
-    if (rule.allowedAccess != 0)
-        landlockAddRule(ruleset, RulePathBeneath, &rule);
+    return rule.allowedAccess == 0 || landlockAddRule(ruleset, RulePathBeneath, &rule) == 0;
+}
+
+// Closes fd, keeping errno as it was.
+void closeKeepingError(int fd) noexcept
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
 }
 
 // The same by path. A path that does not exist is left out.
-[[gnu::noinline]] void allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t access) noexcept
+[[gnu::noinline]] bool allow(int ruleset, std::uint64_t handled, const char *path, std::uint64_t access) noexcept
 {
     if (path[0] == '\0')
-        return;
+        return true;
     const int fd = ::open(path, O_PATH | O_CLOEXEC);
-    allowBeneath(ruleset, handled, fd, access);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return true;
+    const bool allowed = allowBeneath(ruleset, handled, fd, access);
+    closeKeepingError(fd);
+    return allowed;
 }
 
 // Lets the tool read the listed files of the media's folder. Each is opened beneath the folder's
 // descriptor without following any link, so that a name renamed or linked since it was listed
-// leads to nothing outside the folder; only regular files get a rule.
-[[gnu::noinline]] void allowFolderFiles(int ruleset, std::uint64_t handled, int folder,
+// leads to nothing outside the folder (and is left out); only regular files get a rule.
+[[gnu::noinline]] bool allowFolderFiles(int ruleset, std::uint64_t handled, int folder,
                                         const QByteArray &files) noexcept
 {
     open_how how{};
@@ -428,9 +466,12 @@ enum class Named { Anything, RegularFile };
         const auto fd = int(::syscall(SYS_openat2, folder, name, &how, sizeof how));
         if (fd < 0)
             continue;
-        allowBeneath(ruleset, handled, fd, FsReadFile, Named::RegularFile);
-        ::close(fd);
+        const bool allowed = allowBeneath(ruleset, handled, fd, FsReadFile, Named::RegularFile);
+        closeKeepingError(fd);
+        if (!allowed)
+            return false;
     }
+    return true;
 }
 
 // Below Landlock 6, which scopes signals, the tool may signal itself (raise, abort, its threads)
@@ -488,21 +529,6 @@ bool dropCapabilities() noexcept
     });
     // Root's exec would grant what the bounding set holds.
     return none && (bounded || ::geteuid() != 0);
-}
-
-// Ends the child before the tool starts, saying why on the output that Quorvel shows, where a
-// layer that the kernel offers could not be applied: the tool runs confined or not at all. Only
-// write() and _exit(), as between fork and exec.
-[[noreturn]] void refuseToStart(const char *layer, int error) noexcept
-{
-    const char *name = ::strerrorname_np(error);
-    const std::array parts = {"Quorvel: the probe tool was not started: its ", layer, " could not be applied (",
-                              name ? name : "unknown error", ")\n"};
-    for (const char *part : parts) {
-        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
-            break;
-    }
-    ::_exit(Confinement::ToolNotStartedExitCode);
 }
 
 // What useLandlockAtMost() asked for, fixed once the confinement is prepared.
@@ -567,15 +593,29 @@ QString canonicalOrClean(const QString &path)
 
 } // namespace
 
+QString accountHomeFolder(uid_t uid, std::size_t bufferSize)
+{
+    // getpwuid_r, as other threads may look users up too. It answers ERANGE for an entry larger
+    // than the buffer, which is then asked for again with a larger one, up to a bound that no
+    // account's entry comes near.
+    constexpr std::size_t LargestBuffer = std::size_t(1) << 20;
+    std::vector<char> buffer(std::max<std::size_t>(bufferSize, 1));
+    passwd entry{};
+    passwd *found = nullptr;
+    int answer = 0;
+    while ((answer = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < LargestBuffer)
+        buffer.resize(std::min(buffer.size() * 2, LargestBuffer));
+    if (answer != 0 || !found || !found->pw_dir)
+        return {};
+    return canonicalOrClean(QFile::decodeName(found->pw_dir));
+}
+
 QStringList homeFolders()
 {
     QStringList homes{canonicalOrClean(QDir::homePath())};
-    // getpwuid_r, as other threads may look users up too.
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        homes.append(canonicalOrClean(QFile::decodeName(found->pw_dir)));
+    if (const QString home = accountHomeFolder(::getuid()); !home.isEmpty())
+        homes.append(home);
     homes.removeDuplicates();
     return homes;
 }
@@ -608,19 +648,27 @@ QStringList readableByEveryone(const QString &folder)
 
 QStringList readableFolderFiles(const QString &folder, int limit)
 {
-    // QDir leaves hidden entries out unless asked for them.
+    // Taken in the order the file system lists them, and read no further than the limit: a folder
+    // of 100,000 files is neither read whole nor sorted. QDir leaves hidden entries out unless
+    // asked for them.
     constexpr QDir::Filters Entries = QDir::Files | QDir::NoSymLinks | QDir::Readable;
     QStringList files;
-    const QDir top(folder);
-    const QStringList topFiles = top.entryList(Entries, QDir::Name);
-    files = topFiles.mid(0, limit);
-    const QStringList subfolders = top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QString &subfolder : subfolders) {
-        if (files.size() >= limit)
-            break;
-        const QStringList inside = QDir(top.filePath(subfolder)).entryList(Entries, QDir::Name);
-        for (qsizetype i = 0; i < inside.size() && files.size() < limit; ++i)
-            files.append(subfolder + u'/' + inside[i]);
+    // The folder's own files come first; a subfolder's fill what room they leave.
+    QStringList subfolders;
+    QDirIterator top(folder, Entries | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (files.size() < limit && top.hasNext()) {
+        top.next();
+        if (!top.fileInfo().isDir())
+            files.append(top.fileName());
+        else if (subfolders.size() < limit)
+            subfolders.append(top.fileName());
+    }
+    for (const QString &subfolder : std::as_const(subfolders)) {
+        QDirIterator inside(folder + u'/' + subfolder, Entries);
+        while (files.size() < limit && inside.hasNext()) {
+            inside.next();
+            files.append(subfolder + u'/' + inside.fileName());
+        }
     }
     return files;
 }
@@ -666,6 +714,18 @@ Confinement::RunPaths::~RunPaths()
     }
 }
 
+void Confinement::refuseToStart(const char *what, int error) noexcept
+{
+    const char *name = ::strerrorname_np(error);
+    const std::array parts = {"Quorvel: the probe tool was not started: its ", what, " could not be applied (",
+                              name ? name : "unknown error", ")\n"};
+    for (const char *part : parts) {
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
+            break;
+    }
+    ::_exit(ToolNotStartedExitCode);
+}
+
 bool Confinement::useLandlockAtMost(int version)
 {
     if (landlockVersionFixed)
@@ -687,7 +747,7 @@ Confinement::Confinement(int landlockCeiling)
     , m_seccompAvailable(::prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0)
     , m_nativeArchitecture(seccomp_arch_native())
     , m_rulesetSize(rulesetAttrSize(m_landlockVersion))
-    , m_filter(buildFilter(m_landlockVersion))
+    , m_filter(buildFilter(m_landlockVersion, m_filterError))
     , m_settingsFiles(joinedPaths(readableByEveryone(u"/etc"_s)))
 {
     m_ruleset.handledAccessFs = changingFsRights(m_landlockVersion) | FsExecute | FsReadFile | FsReadDir;
@@ -723,8 +783,7 @@ void Confinement::apply(const RunPaths &paths, int accountFd) const noexcept
         const long ruleset = landlockCreateRuleset(&m_ruleset, m_rulesetSize, 0);
         if (ruleset < 0)
             refuseToStart("Landlock ruleset", errno);
-        addLandlockRules(int(ruleset), paths);
-        if (landlockRestrictSelf(int(ruleset)) != 0)
+        if (!addLandlockRules(int(ruleset), paths) || landlockRestrictSelf(int(ruleset)) != 0)
             refuseToStart("Landlock ruleset", errno);
         ::close(int(ruleset));
         // The version is one digit: Linux has 7 of them so far.
@@ -740,7 +799,7 @@ void Confinement::apply(const RunPaths &paths, int accountFd) const noexcept
     if (m_seccompAvailable) {
         // The filter could not be built in the parent.
         if (m_program.len == 0)
-            refuseToStart("seccomp filter", EINVAL);
+            refuseToStart("seccomp filter", m_filterError);
         if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &m_program, 0, 0) != 0)
             refuseToStart("seccomp filter", errno);
         applied("seccomp filter;");
@@ -759,21 +818,24 @@ bool Confinement::refuseSignalsToOthers() const noexcept
     return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
-void Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noexcept
+bool Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noexcept
 {
     const std::uint64_t handled = m_ruleset.handledAccessFs;
-    for (const Root &root : SystemRoots)
-        allow(ruleset, handled, root.path, root.access);
+    for (const Root &root : SystemRoots) {
+        if (!allow(ruleset, handled, root.path, root.access))
+            return false;
+    }
     const char *const end = m_settingsFiles.constData() + m_settingsFiles.size();
-    for (const char *path = m_settingsFiles.constData(); path < end; path += std::strlen(path) + 1)
-        allow(ruleset, handled, path, ReadAccess);
-    allow(ruleset, handled, paths.m_toolFolder.constData(), RunAccess);
-    allow(ruleset, handled, paths.m_toolTargetFolder.constData(), RunAccess);
-    allowBeneath(ruleset, handled, paths.m_media, ReadAccess);
-    // The folder's names, and of its files those listed: not the hidden ones.
-    allowBeneath(ruleset, handled, paths.m_mediaFolder, FsReadDir);
-    if (paths.m_mediaFolder >= 0)
-        allowFolderFiles(ruleset, handled, paths.m_mediaFolder, paths.m_folderFiles);
+    for (const char *path = m_settingsFiles.constData(); path < end; path += std::strlen(path) + 1) {
+        if (!allow(ruleset, handled, path, ReadAccess))
+            return false;
+    }
+    // Of the media's folder its names, and of its files those listed: not the hidden ones.
+    return allow(ruleset, handled, paths.m_toolFolder.constData(), RunAccess)
+        && allow(ruleset, handled, paths.m_toolTargetFolder.constData(), RunAccess)
+        && allowBeneath(ruleset, handled, paths.m_media, ReadAccess)
+        && allowBeneath(ruleset, handled, paths.m_mediaFolder, FsReadDir)
+        && (paths.m_mediaFolder < 0 || allowFolderFiles(ruleset, handled, paths.m_mediaFolder, paths.m_folderFiles));
 }
 
 std::string Confinement::description() const

@@ -9,7 +9,9 @@
 
 #include <linux/filter.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,11 @@ public:
     // itself what the tool runs under.
     void apply(const RunPaths &paths, int accountFd) const noexcept;
 
+    // Ends the child before the tool starts, where what was named could not be put in place,
+    // saying so on standard error: "its <what> could not be applied (<error's name>)". Only
+    // write() and _exit(), as between fork and exec.
+    [[noreturn]] static void refuseToStart(const char *what, int error) noexcept;
+
     // The Landlock version the running kernel speaks; 0 where it has none.
     int landlockVersion() const { return m_landlockVersion; }
 
@@ -96,7 +103,8 @@ public:
 private:
     explicit Confinement(int landlockCeiling);
 
-    void addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
+    // False, with errno set, where the kernel refuses a rule.
+    bool addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
     bool refuseSignalsToOthers() const noexcept;
 
     int m_landlockVersion = 0;
@@ -104,6 +112,8 @@ private:
     std::uint32_t m_nativeArchitecture = 0;
     LandlockAbi::RulesetAttr m_ruleset;
     unsigned m_rulesetSize = 0;
+    // Why the filter could not be built; set by m_filter's own initialisation, so declared first.
+    int m_filterError = 0;
     std::vector<sock_filter> m_filter;
     sock_fprog m_program{};
     // The paths in /etc that every user may read, each ended by a NUL.
@@ -114,6 +124,11 @@ private:
 // zone, and nothing else of ours, which may hold tokens and passwords that the tool has no use
 // for and would publish to every program of the user through its /proc entry.
 QProcessEnvironment toolEnvironment(const QProcessEnvironment &ours = QProcessEnvironment::systemEnvironment());
+
+// The home folder that the password database names for the account uid, canonical; empty where
+// it names none. Entries larger than bufferSize bytes (an account from LDAP or SSSD may bring
+// long lists) are asked for again with a larger buffer.
+QString accountHomeFolder(uid_t uid, std::size_t bufferSize = 4096);
 
 // The user's home folders: the one that $HOME names and the one in the password database, which
 // differ where HOME is unset, empty or set to another folder. Canonical; either one counts.
@@ -134,5 +149,6 @@ QStringList readableByEveryone(const QString &folder);
 
 // The files of a media folder that the tool may read, by their paths in it: those in the folder
 // and in its subfolders (a playlist's segments often lie in one), none hidden and none in a hidden
-// folder, links left out, at most limit of them.
+// folder, links left out, at most limit of them, in no particular order. The folder is read only
+// as far as it takes to find them.
 QStringList readableFolderFiles(const QString &folder, int limit);

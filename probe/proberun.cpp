@@ -4,15 +4,20 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <array>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
-#include <winerror.h>
+#include <qt_windows.h>
 #endif
 
 namespace {
@@ -30,6 +35,28 @@ bool isInternalError(const QString &startError)
 }
 #endif
 
+// Whether the tool's process has ended, asked without waiting. QProcess hears of the end from the
+// event loop, so a tool may have ended a while before the run learns of it.
+bool hasEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
+    // WNOWAIT leaves the process for QProcess to collect; one it has collected has ended too.
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid_t(pid);
+#endif
+}
+
 #ifdef Q_OS_UNIX
 void signalToolGroup(qint64 pid, int signal)
 {
@@ -46,6 +73,48 @@ QObject *heldToolKeeper()
     static auto *keeper = new QObject; // never deleted, so that nothing waits at exit
     return keeper;
 }
+
+#ifdef Q_OS_LINUX
+// The number a name of /proc/self/fd stands for, or -1 for "." and "..".
+int descriptorNamed(const char *name) noexcept
+{
+    int fd = 0;
+    for (const char *digit = name; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return -1;
+        fd = fd * 10 + (*digit - '0');
+    }
+    return name[0] == '\0' ? -1 : fd;
+}
+
+// Marks every descriptor above the standard streams close-on-exec, so that the tool inherits none
+// of ours. Kernels before 5.11 refuse close_range's flag (before 5.9 the call itself); there each
+// descriptor that /proc lists is marked by itself. Only system calls, on a small buffer of the
+// stack, as between fork and exec. False, with errno set, where neither way works.
+bool markDescriptorsCloseOnExec() noexcept
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return true;
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    alignas(dirent64) std::array<char, 512> entries{};
+    ssize_t length = 0;
+    bool marked = true;
+    while (marked && (length = ::getdents64(folder, entries.data(), entries.size())) > 0) {
+        for (ssize_t offset = 0; marked && offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries.data() + offset);
+            offset += entry->d_reclen;
+            const int fd = descriptorNamed(entry->d_name);
+            marked = fd <= STDERR_FILENO || ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+        }
+    }
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return marked && length == 0;
+}
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -76,14 +145,14 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
 #ifdef Q_OS_LINUX
         // The tool ends with us, also when we are killed or crash. Should we have gone before
         // the request took effect, the tool is not started.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            Confinement::refuseToStart("death signal", errno);
         if (::getppid() != quorvel)
             ::_exit(127);
         // Qt leaves our other descriptors open in the child. Marking them close-on-exec (rather
-        // than closing them here) keeps QProcess's own start-up report pipe working. Systems
-        // without close_range would have to walk the open descriptors (/dev/fd, or up to the
-        // descriptor limit) and set FD_CLOEXEC on each.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        // than closing them here) keeps QProcess's own start-up report pipe working.
+        if (!markDescriptorsCloseOnExec())
+            Confinement::refuseToStart("close-on-exec marks", errno);
         confinement->apply(*paths, accountFd);
 #endif
     });
@@ -113,13 +182,18 @@ ProbeRun::ProbeRun(const QString &toolPath, const QString &mediaPath, QObject *p
         if (error != QProcess::FailedToStart)
             return;
 #ifdef Q_OS_WIN
-        if (m_restartsLeft > 0 && !m_result.stopped && isInternalError(m_process->errorString())) {
+        // A start that the job could not prepare was refused for the job's reason.
+        const unsigned long jobError = m_job.startError();
+        const QString reason = jobError != 0 ? qt_error_string(int(jobError)) : m_process->errorString();
+        if (m_restartsLeft > 0 && !m_result.stopped && isInternalError(reason)) {
             --m_restartsLeft;
             QMetaObject::invokeMethod(this, &ProbeRun::start, Qt::QueuedConnection);
             return;
         }
-#endif
+        m_result.startError = jobError != 0 ? u"no job object for it: "_s + reason : reason;
+#else
         m_result.startError = m_process->errorString();
+#endif
         finish();
     });
 }
@@ -155,6 +229,10 @@ void ProbeRun::start()
 void ProbeRun::stop()
 {
     if (m_finished || m_result.stopped)
+        return;
+    // A tool that has ended of its own finished its report, also where the run has not heard of
+    // its end yet: there is nothing to stop, and the end comes as usual.
+    if (m_process->state() != QProcess::NotRunning && hasEnded(m_process->processId()))
         return;
     m_result.stopped = true;
     // Between a refused start and the next there is no tool to end.

@@ -41,6 +41,8 @@ QString cutReport(QStringView output)
 
 QString cutLongLines(QStringView text, qsizetype longestLine)
 {
+    // Below nothing, nothing of a line is kept.
+    longestLine = std::max<qsizetype>(longestLine, 0);
     QString shown;
     // Everything before this is in shown.
     qsizetype copied = 0;
@@ -48,7 +50,7 @@ QString cutLongLines(QStringView text, qsizetype longestLine)
         const qsizetype end = std::find_if(text.begin() + start, text.end(), endsLine) - text.begin();
         if (end - start > longestLine) {
             qsizetype kept = start + longestLine;
-            if (text[kept - 1].isHighSurrogate() && text[kept].isLowSurrogate())
+            if (kept > start && text[kept - 1].isHighSurrogate() && text[kept].isLowSurrogate())
                 --kept;
             shown += text.sliced(copied, kept - copied);
             shown += lineCutMark(codePoints(text.sliced(kept, end - kept)));

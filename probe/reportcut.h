@@ -23,7 +23,7 @@ QString cutReport(QStringView output);
 // The text with each line longer than longestLine cut after that many characters, or one fewer
 // where the cut would split a surrogate pair, and followed by lineCutMark(). Lines end where the
 // report area starts a new one: at a line feed, a carriage return or a paragraph separator.
-// Shorter lines stay as they are.
+// Shorter lines stay as they are. A limit of 0 or less keeps nothing of a line but its mark.
 QString cutLongLines(QStringView text, qsizetype longestLine = LongestReportLine);
 
 // Stands where a line was cut, telling how many characters (code points) were left out.

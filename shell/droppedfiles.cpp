@@ -7,14 +7,21 @@
 #include <QMimeData>
 #include <QUrl>
 
-QStringList droppedMediaFiles(const QMimeData &data, const QString &hostName)
+QStringList droppedMediaNames(const QMimeData &data, const QString &hostName)
 {
     QStringList files;
     const QList<QUrl> urls = data.urls();
     for (const QUrl &url : urls) {
         const QString path = localPathOf(url, hostName);
-        if (!path.isEmpty() && IsMediaFileName(path) && !QFileInfo(path).isDir())
+        if (!path.isEmpty() && IsMediaFileName(path))
             files.append(path);
     }
+    return files;
+}
+
+QStringList droppedMediaFiles(const QMimeData &data, const QString &hostName)
+{
+    QStringList files = droppedMediaNames(data, hostName);
+    files.removeIf([](const QString &path) { return QFileInfo(path).isDir(); });
     return files;
 }

@@ -51,8 +51,10 @@ void MediaOpenDialog::prepare(const QStringList &nameFilters, const QString &sel
         setDirectory(folder);
     // selectFile() ignores an empty name, so the name field is cleared directly; what the list
     // still had selected from the last time would otherwise be chosen again.
-    nameField()->clear();
-    list()->clearSelection();
+    if (QLineEdit *field = nameField())
+        field->clear();
+    if (QAbstractItemView *view = list())
+        view->clearSelection();
     m_chosenFiles.clear();
 }
 
@@ -73,9 +75,14 @@ QString MediaOpenDialog::chosenNameFilter() const
 // are pasted again. The field's names are therefore read here, whatever the list holds.
 QStringList MediaOpenDialog::filesOfTheChoice() const
 {
-    const QStringList named = filesNamedIn(nameField()->text(), directory());
+    const QLineEdit *field = nameField();
+    const QAbstractItemView *view = list();
+    // A dialog whose parts are not where this one looks takes Qt's own choice.
+    if (!field || !view || !view->selectionModel())
+        return selectedFiles();
+    const QStringList named = filesNamedIn(field->text(), directory());
     QStringList files;
-    const QModelIndexList rows = list()->selectionModel()->selectedRows();
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
     for (const QModelIndex &row : rows) {
         const QString file = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
         if (!named.contains(file))
@@ -95,7 +102,8 @@ void MediaOpenDialog::accept()
         std::find_if(files.begin(), files.end(), [](const QString &file) { return QFileInfo(file).isDir(); });
     if (folder != files.end()) {
         setDirectory(*folder);
-        nameField()->clear();
+        if (QLineEdit *field = nameField())
+            field->clear();
         return;
     }
     m_chosenFiles = files;
@@ -110,11 +118,13 @@ void MediaOpenDialog::done(int result)
     // The name field's completion box is a window of its own. A Return typed while it shows closes
     // the dialog but leaves the box on the screen, over the window below, where it takes the next
     // key or click.
-    if (QCompleter *completer = nameField()->completer())
+    const QLineEdit *field = nameField();
+    if (QCompleter *completer = field ? field->completer() : nullptr)
         completer->popup()->hide();
 }
 
-// Qt's file dialog builds these parts in its constructor and keeps them for its whole life.
+// Qt's file dialog builds these parts in its constructor and keeps them for its whole life, under
+// names of its own that another version of Qt may change: each may be missing.
 QLineEdit *MediaOpenDialog::nameField() const
 {
     return findChild<QLineEdit *>(u"fileNameEdit"_s);

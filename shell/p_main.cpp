@@ -306,10 +306,9 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
         showReportText(memo_main, startFailureReport(path, m_toolPath, result.startError));
         return;
     }
-    m_toolOutput = result.output.text();
     // The report area holds the path, an empty line and the report; the report usually ends
     // with a line break of its own.
-    QString text = path + u"\n\n" + cutReport(m_toolOutput);
+    QString text = path + u"\n\n" + cutReport(result.output.text());
     if (result.output.isFull())
         appendLine(text, OutputCutNotice);
     if (result.stopped)
@@ -348,15 +347,19 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
+    // The names decide a drag once, as it enters, and each move of it keeps that answer: whether a
+    // name is a folder is looked up on the drop alone, as on a network share every look is a round
+    // trip, and a drag moves often.
+    if (type == QEvent::DragEnter)
+        m_dragNamesMedia = !droppedMediaNames(*drag->mimeData()).isEmpty();
     // The files are only read, so a drop is taken as a copy. Where the source offers no copy,
     // Qt would answer with the action the source proposed, and a source told "move" deletes its
-    // files: such a drag is refused, as is any drag while a run is in progress and one that holds
+    // files: such a drag is refused, as is any drag while a run is in progress and one that names
     // no media file (text and web addresses included), so that the pointer promises no drop that
-    // would do nothing and the report takes no dropped text. The names are looked at last, as
-    // each move of the drag asks again.
-    const bool refusedOutright = !drag->possibleActions().testFlag(Qt::CopyAction) || m_busy;
-    const QStringList files = refusedOutright ? QStringList() : droppedMediaFiles(*drag->mimeData());
-    if (files.isEmpty()) {
+    // would do nothing and the report takes no dropped text.
+    const bool refused = !drag->possibleActions().testFlag(Qt::CopyAction) || m_busy || !m_dragNamesMedia;
+    const QStringList files = !refused && type == QEvent::Drop ? droppedMediaFiles(*drag->mimeData()) : QStringList();
+    if (refused || (type == QEvent::Drop && files.isEmpty())) {
         drag->ignore();
         return true;
     }

@@ -37,10 +37,6 @@ public:
     // does, then shows notes on the names that were not probed below the last report (or alone).
     void openFiles(const QStringList &paths, const QStringList &notes);
 
-    // The probe tool's whole output of the last run, and the path that Refresh probes.
-    const QString &collectedText() const { return m_toolOutput; }
-    const QString &rememberedPath() const { return m_refreshPath; }
-
 signals:
     // The last of the files asked for has been probed, or the rest were skipped.
     void probesFinished();
@@ -74,7 +70,7 @@ private:
     MediaOpenDialog *OpenDialog1 = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;
-    QString m_toolOutput;
+    // The path that Refresh probes again.
     QString m_refreshPath;
     // The files of the last request still to probe, in order, and how many it named.
     QStringList m_filesToProbe;
@@ -84,6 +80,8 @@ private:
     ProbeRun *ProbeProcess = nullptr;
     std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;
+    // Whether the drag now over the report area names a media file, decided as it entered.
+    bool m_dragNamesMedia = false;
     bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;

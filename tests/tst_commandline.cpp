@@ -200,9 +200,13 @@ void TestCommandLine::filesAreProbedAsOneBatch()
     }
     shown += notes.join(u'\n');
     QCOMPARE(reportArea->toPlainText(), shown);
-    const QString last = report.isEmpty() ? QString() : QDir::toNativeSeparators(fake.path(report));
-    QCOMPARE(window.rememberedPath(), last);
-    QCOMPARE(window.findChild<QAction *>(u"Refresh1"_s)->isEnabled(), !report.isEmpty());
+    auto *refresh = window.findChild<QAction *>(u"Refresh1"_s);
+    QCOMPARE(refresh->isEnabled(), !report.isEmpty());
+    if (report.isEmpty())
+        return;
+    // Refresh probes the last file again.
+    QVERIFY(probedAfter(window, [refresh] { refresh->trigger(); }));
+    QCOMPARE(fake.probedPaths(), probedPaths + QStringList{probedPaths.last()});
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -23,9 +24,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -37,6 +42,7 @@
 #include <mqueue.h>
 #include <pwd.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -60,6 +66,20 @@ constexpr int SkippedExitCode = 77;
 // Before a confined run: leave the confinement no room for a layer of its own.
 constexpr QByteArrayView NoRoomForLandlockSwitch = "--no-room-for-landlock";
 constexpr QByteArrayView NoRoomForSeccompSwitch = "--no-room-for-seccomp";
+// Before a confined run: leave a descriptor of ours open without close-on-exec, and answer
+// close_range's close-on-exec flag as kernels before 5.11 do.
+constexpr QByteArrayView InheritableDescriptorSwitch = "--inheritable-descriptor";
+constexpr QByteArrayView CloseRangeRefusedSwitch = "--close-range-refused";
+// Before a confined run: the kernel refuses what the child asks for, as it may where memory is
+// short or an older kernel does not know the request: a Landlock rule, the death signal.
+constexpr QByteArrayView LandlockRuleRefusedSwitch = "--landlock-rule-refused";
+constexpr QByteArrayView DeathSignalRefusedSwitch = "--death-signal-refused";
+// "--fork-rule-fails ERROR": libseccomp answers the confinement's rules on fork with -ERROR.
+constexpr QByteArrayView ForkRuleFailsSwitch = "--fork-rule-fails";
+
+// libseccomp's answer to the confinement's rules on fork in this process, where a run asks for one;
+// 0 leaves them to libseccomp.
+int forkRuleError = 0;
 
 // Set by "--landlock N". The runs at each Landlock version repeat only what the version changes:
 // what the seccomp filter alone refuses, the same way at every version, and what Landlock holds
@@ -180,6 +200,47 @@ bool fillSeccompFilters()
             return false;
     }
     return true;
+}
+
+// Makes call fail with error in this process and those it starts from now on, as a kernel that
+// refuses it would; with a value, only where the first argument is that value.
+bool failInThisProcess(int call, int error, std::optional<std::uint32_t> firstArgument = std::nullopt)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    constexpr std::uint32_t FirstArgumentLowBits =
+        offsetof(seccomp_data, args) + (std::endian::native == std::endian::little ? 0 : sizeof(std::uint32_t));
+    std::vector<sock_filter> filter{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        // Jumps count the instructions they skip.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(call), 0, std::uint8_t(firstArgument ? 3 : 1)),
+    };
+    if (firstArgument) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FirstArgumentLowBits));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *firstArgument, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | std::uint32_t(error)));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Readies this process for the confined run that follows, as a switch before it asks.
+bool prepareConfinedRun(QByteArrayView request)
+{
+    if (request == NoRoomForLandlockSwitch)
+        return fillLandlockDomains();
+    if (request == NoRoomForSeccompSwitch)
+        return fillSeccompFilters();
+    if (request == InheritableDescriptorSwitch)
+        return ::open("/dev/null", O_RDONLY) >= 0; // left open, without O_CLOEXEC
+    if (request == CloseRangeRefusedSwitch)
+        return failInThisProcess(SYS_close_range, EINVAL);
+    if (request == LandlockRuleRefusedSwitch)
+        return failInThisProcess(SYS_landlock_add_rule, ENOMEM);
+    if (request == DeathSignalRefusedSwitch)
+        return failInThisProcess(SYS_prctl, EINVAL, PR_SET_PDEATHSIG);
+    return false;
 }
 
 QString confinedRun(const QString &tool, const QString &media)
@@ -377,6 +438,24 @@ qint64 waitForTool(const FakeProbeFixture &fake)
 
 } // namespace
 
+// Linked into this suite, this stands for libseccomp's own, which the program's code reaches
+// through it: rules on fork get forkRuleError's answer where a run asks for one, as libseccomp
+// gives where it cannot add a rule; every other rule is libseccomp's to add.
+extern "C" int seccomp_rule_add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned int count, ...)
+{
+    if (forkRuleError != 0 && call == SCMP_SYS(fork))
+        return -forkRuleError;
+    std::array<scmp_arg_cmp, 6> comparisons{};
+    if (count > comparisons.size())
+        return -EINVAL;
+    va_list arguments;
+    va_start(arguments, count);
+    for (unsigned int i = 0; i < count; ++i)
+        comparisons[i] = va_arg(arguments, scmp_arg_cmp);
+    va_end(arguments);
+    return seccomp_rule_add_array(filter, action, call, count, comparisons.data());
+}
+
 class TestConfinement : public QObject
 {
     Q_OBJECT
@@ -392,6 +471,8 @@ private slots:
     void accountNamesWhatTheToolRunsUnder();
     void toolDoesNotRunWhenALayerFails_data();
     void toolDoesNotRunWhenALayerFails();
+    void toolInheritsNoDescriptor_data();
+    void toolInheritsNoDescriptor();
     void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
     void settingsReadableByEveryone();
@@ -399,6 +480,9 @@ private slots:
     void mediaFolderRule();
     void homeFolderStaysClosed_data();
     void homeFolderStaysClosed();
+    void accountLookUpOfALargeEntry();
+    void folderFilesUpToTheLimit_data();
+    void folderFilesUpToTheLimit();
     void folderSwappedForALinkStaysClosed();
     void realReportIsUnchanged_data();
     void realReportIsUnchanged();
@@ -929,27 +1013,70 @@ void TestConfinement::toolDoesNotRunWhenALayerFails_data()
     QTest::newRow("no room for a seccomp filter")
         << NoRoomForSeccompSwitch.toByteArray()
         << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+    QTest::newRow("Landlock refuses a rule")
+        << LandlockRuleRefusedSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its Landlock ruleset could not be applied (ENOMEM)"_s;
+    QTest::newRow("death signal refused")
+        << DeathSignalRefusedSwitch.toByteArray()
+        << u"Quorvel: the probe tool was not started: its death signal could not be applied (EINVAL)"_s;
+    QTest::newRow("libseccomp cannot add a rule")
+        << ForkRuleFailsSwitch.toByteArray() + ' ' + QByteArray::number(ENOMEM)
+        << u"Quorvel: the probe tool was not started: its seccomp filter could not be applied (ENOMEM)"_s;
+    // What libseccomp answers for a call that the architecture lacks: nothing to refuse there.
+    QTest::newRow("libseccomp has no such call on this architecture")
+        << ForkRuleFailsSwitch.toByteArray() + ' ' + QByteArray::number(EDOM) << u"Input #0, report"_s;
 }
 
 void TestConfinement::toolDoesNotRunWhenALayerFails()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, report);
-    if (before == NoRoomForLandlockSwitch && Confinement::prepared().landlockVersion() == 0)
+    if ((before == NoRoomForLandlockSwitch || before == LandlockRuleRefusedSwitch)
+        && Confinement::prepared().landlockVersion() == 0)
         QSKIP("Without Landlock there is no domain to add.");
 
     // The tool would create a file beside the media, were it to run unconfined.
     FakeProbeFixture fake;
     const QString media = fake.script(u"clip.mp4"_s, "attempt=create-file", "Input #0, report");
     QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
-    if (!before.isEmpty())
-        arguments.insert(2, QString::fromLatin1(before));
+    const QList<QByteArray> switches = before.split(' ');
+    for (auto request = switches.crbegin(); request != switches.crend(); ++request) {
+        if (!request->isEmpty())
+            arguments.insert(2, QString::fromLatin1(*request));
+    }
     QProcess runner;
     runner.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY(runner.waitForFinished(60000));
     QCOMPARE(runner.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()).remove(u"create-file: EACCES\n"_s), report);
     QVERIFY(!QFileInfo::exists(fake.path(u"new.txt"_s)));
+}
+
+void TestConfinement::toolInheritsNoDescriptor_data()
+{
+    QTest::addColumn<QStringList>("before");
+
+    QTest::newRow("close_range marks them") << QStringList{QString::fromLatin1(InheritableDescriptorSwitch)};
+    QTest::newRow("close_range refuses its flag, as before Linux 5.11")
+        << QStringList{QString::fromLatin1(InheritableDescriptorSwitch), QString::fromLatin1(CloseRangeRefusedSwitch)};
+}
+
+// A descriptor of ours without close-on-exec stays ours: the tool lists none beyond its standard
+// streams.
+void TestConfinement::toolInheritsNoDescriptor()
+{
+    QFETCH(QStringList, before);
+
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"clip.mp4"_s, "inherited", "Input #0, report");
+    QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
+    for (const QString &request : before)
+        arguments.insert(2, request);
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()), u"stdin: 0\nfds:\nInput #0, report"_s);
 }
 
 void TestConfinement::toolGetsAShortEnvironment()
@@ -1148,6 +1275,55 @@ void TestConfinement::homeFolderStaysClosed()
 // A local user who may rename in the media's folder swaps it for a link to a folder that must stay
 // closed (a hidden one here, as ~/.ssh), and back, again and again while the runs start. The
 // folder is checked and named to Landlock through one descriptor: no run ever reads the target.
+// An account's entry larger than the buffer is asked for again, not taken for an account without a
+// home folder: a buffer of one byte finds the same folder.
+void TestConfinement::accountLookUpOfALargeEntry()
+{
+    const QString home = accountHomeFolder(::getuid());
+    QVERIFY(!home.isEmpty());
+    QCOMPARE(accountHomeFolder(::getuid(), 1), home);
+}
+
+void TestConfinement::folderFilesUpToTheLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("count");
+
+    // The folder holds four files and a subfolder with two, besides what is never taken.
+    QTest::newRow("the limit reached in the folder") << 3 << 3;
+    QTest::newRow("room for part of the subfolder") << 5 << 5;
+    QTest::newRow("room for all") << 100 << 6;
+}
+
+// What the tool may read beside the media: usable files up to the limit, from the folder first,
+// never a hidden one, one in a hidden folder or a link.
+void TestConfinement::folderFilesUpToTheLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, count);
+
+    QTemporaryDir folder;
+    QDir files(folder.path());
+    QVERIFY(files.mkdir(u"segments"_s) && files.mkdir(u".hidden"_s));
+    const QStringList usable{u"a.mp4"_s, u"b.srt"_s, u"c.m3u8"_s, u"d.ts"_s, u"segments/1.ts"_s, u"segments/2.ts"_s};
+    for (const QString &name : usable + QStringList{u".env"_s, u".hidden/key"_s}) {
+        QFile file(files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(files.filePath(u"a.mp4"_s), files.filePath(u"link.mp4"_s)));
+
+    const QStringList found = readableFolderFiles(folder.path(), limit);
+
+    QCOMPARE(found.size(), count);
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), count);
+    for (const QString &name : found)
+        QVERIFY2(usable.contains(name), qPrintable(name));
+    // The folder's own files come before its subfolder's.
+    const auto inFolder =
+        std::count_if(found.begin(), found.end(), [](const QString &name) { return !name.contains(u'/'); });
+    QCOMPARE(qsizetype(inFolder), std::min<qsizetype>(count, 4));
+}
+
 void TestConfinement::folderSwappedForALinkStaysClosed()
 {
     // Landlock holds a folder by what it is, not by its path, at every version that has it.
@@ -1274,6 +1450,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
+    // Taken before anything prepares the confinement, which builds its filter then.
+    if (const qsizetype at = arguments.indexOf(QLatin1StringView(ForkRuleFailsSwitch));
+        at > 0 && at + 1 < arguments.size()) {
+        forkRuleError = arguments[at + 1].toInt();
+        arguments.remove(at, 2);
+    }
     // "--landlock N" first: the confinement as a kernel that offers Landlock version N has it.
     // A version the kernel does not reach is no test at all (77: skipped, for CTest).
     if (arguments.size() >= 3 && arguments[1] == QLatin1StringView(LandlockVersionSwitch)) {
@@ -1287,20 +1469,16 @@ int main(int argc, char *argv[])
         arguments.remove(1, 2);
         onlyWhatTheVersionChanges = true;
     }
-    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForLandlockSwitch)) {
-        if (!fillLandlockDomains())
-            return 1;
-        arguments.remove(1);
-    }
-    if (arguments.size() == 5 && arguments[1] == QLatin1StringView(NoRoomForSeccompSwitch)) {
-        if (!fillSeccompFilters())
-            return 1;
-        arguments.remove(1);
-    }
-    // Started by noTerminalToTypeInto, toolEndsWithTheProgram and toolDoesNotRunWhenALayerFails:
-    // one confined run, its report on standard output.
-    if (arguments.size() == 4 && arguments[1] == QLatin1StringView(ConfinedRunSwitch)) {
-        ProbeRun run(arguments[2], arguments[3]);
+    // Started by noTerminalToTypeInto, toolEndsWithTheProgram, toolDoesNotRunWhenALayerFails and
+    // toolInheritsNoDescriptor: switches that ready this process, then one confined run, its
+    // report on standard output.
+    const qsizetype runSwitch = arguments.indexOf(QLatin1StringView(ConfinedRunSwitch));
+    if (runSwitch > 0 && arguments.size() == runSwitch + 3) {
+        for (qsizetype i = 1; i < runSwitch; ++i) {
+            if (!prepareConfinedRun(arguments[i].toLatin1()))
+                return 1;
+        }
+        ProbeRun run(arguments[runSwitch + 1], arguments[runSwitch + 2]);
         const ProbeRun::Result &result = runToEnd(run);
         if (!result.startError.isEmpty())
             return 1;

@@ -32,6 +32,7 @@ private slots:
     void takenAsACopyOnlyWhenOffered();
     void takenOnlyWithAMediaName_data();
     void takenOnlyWithAMediaName();
+    void folderIsLookedUpOnlyOnTheDrop();
     void longPathIsProbedWhole();
     void dropDuringARunStartsNothing();
     void dragsOfNoLocalFileAreRefused();
@@ -149,6 +150,26 @@ void TestDropFiles::takenOnlyWithAMediaName()
     // A refused drag leaves the report area as it was; the names are not dropped in as text.
     if (!taken)
         QVERIFY(reportArea(window)->toPlainText().isEmpty());
+}
+
+// Whether a name is a folder is looked up on the drop alone: a drag of a folder with a media name
+// is taken while it moves, as its name promises, and its drop is refused and probes nothing.
+void TestDropFiles::folderIsLookedUpOnlyOnTheDrop()
+{
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    const QString folder = fake.path(u"Holiday.mkv"_s);
+    QVERIFY(QDir().mkdir(folder));
+
+    const DragOutcome result = dragAndDrop(reportArea(window)->viewport(), localFiles({folder}));
+
+    QVERIFY(result.enterAccepted);
+    QVERIFY(result.moveAccepted);
+    QVERIFY(!result.dropAccepted);
+    QCOMPARE(result.action, Qt::IgnoreAction);
+    QCOMPARE(fake.probedPaths(), QStringList());
+    QVERIFY(reportArea(window)->toPlainText().isEmpty());
 }
 
 void TestDropFiles::longPathIsProbedWhole()

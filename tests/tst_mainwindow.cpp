@@ -109,7 +109,6 @@ struct Observed
     QString text;
     int cursorPosition = 0;
     int scrolled = 0;
-    QString rememberedPath;
     bool menuOpen = false;
     QWidget *focus = nullptr;
 
@@ -124,7 +123,6 @@ Observed observe(const Tquorvelmain &window, const FakeProbeFixture &fake)
             .text = area->toPlainText(),
             .cursorPosition = area->textCursor().position(),
             .scrolled = area->verticalScrollBar()->value(),
-            .rememberedPath = window.rememberedPath(),
             .menuOpen = QApplication::activePopupWidget() != nullptr,
             .focus = QApplication::focusWidget()};
 }
@@ -305,8 +303,9 @@ void TestMainWindow::showsTheCutReport()
     QVERIFY(probed(window, path));
 
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, ReportCut));
-    QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
-    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(path));
+    // Refresh probes the same file again.
+    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
+    QCOMPARE(fake.probedPaths(), (QStringList{path, path}));
 }
 
 void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
@@ -386,7 +385,6 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
     // Nothing was kept for later: the run ended as Esc ended it, and nothing else started.
     QCOMPARE(fake.probedPaths(), (QStringList{other, slow}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(slow, ReportCut + StoppedNotice));
-    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(slow));
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), tabs);
 
@@ -440,7 +438,7 @@ void TestMainWindow::toolThatCannotStartSaysSo_data()
 }
 
 // Where the report would be, the window says which tool failed and why, as does one line on
-// standard error; the last report's output and what Refresh repeats stay as they were.
+// standard error; what Refresh repeats stays as it was.
 void TestMainWindow::toolThatCannotStartSaysSo()
 {
     QFETCH(QString, kind);
@@ -478,8 +476,6 @@ void TestMainWindow::toolThatCannotStartSaysSo()
     const QString shown = reportArea(window)->toPlainText();
     QVERIFY2(shown.startsWith(shownReport(second, u'C' + failure)) && shown.endsWith(reason), qPrintable(shown));
     QCOMPARE(shown.count(u'\n'), 2);
-    QCOMPARE(window.collectedText(), QString::fromUtf8(Report).trimmed());
-    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(first));
     QVERIFY(action(window, u"Refresh1"_s)->isEnabled());
     QVERIFY(!showsBusyCursor(window));
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
@@ -610,7 +606,9 @@ void TestMainWindow::loadFileProbesEachChosenFileInOrder()
 
     QCOMPARE(fake.probedPaths(), (QStringList{c, a, b}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(b, u" second"_s));
-    QCOMPARE(window.rememberedPath(), QDir::toNativeSeparators(b));
+    // Refresh repeats the last file; its tool has gone, and the report area says so for that file.
+    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
+    QVERIFY(reportArea(window)->toPlainText().startsWith(shownReport(b, u"Cannot start the probe tool "_s)));
 }
 
 void TestMainWindow::typedNameOfAMissingFileIsProbed()
@@ -701,7 +699,6 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     QVERIFY2(timer.isValid() && timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!window.isVisible());
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(fake.path(u"hung.mp4"_s), u" partial\n"_s + StoppedNotice));
-    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives) + u"Input #0, partial"_s));
     QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
@@ -777,7 +774,6 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
              QString(u"Probing " + QDir::toNativeSeparators(paths[0]) + u'\n' + numbered + u"Esc stops the probe."));
     // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[0], u" partial\n"_s + StoppedNotice));
-    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives) + u"Input #0, partial"_s));
     QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
     QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());

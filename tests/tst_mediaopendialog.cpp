@@ -44,6 +44,7 @@ private slots:
     void typedNameBesideSelectedOnes();
     void typedFolderIsOpened();
     void opensInTheLastFilesFolder();
+    void partsUnderOtherNames();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -169,6 +170,27 @@ void TestMediaOpenDialog::opensInTheLastFilesFolder()
     later.setDirectory(m_folder->path());
     later.prepare({u"All Files (*)"_s}, QString());
     QCOMPARE(later.directory().absolutePath(), m_folder->path());
+}
+
+// A Qt that names the dialog's parts otherwise: the dialog opens, takes Qt's own choice of a typed
+// name and closes.
+void TestMediaOpenDialog::partsUnderOtherNames()
+{
+    MediaOpenDialog dialog;
+    QLineEdit *field = nameField(dialog);
+    field->setObjectName(u"renamedNameField"_s);
+    list(dialog)->setObjectName(u"renamedList"_s);
+    dialog.prepare({u"All Files (*)"_s}, QString());
+    dialog.setDirectory(m_folder->path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    field->setText(u"b.mp4"_s);
+
+    dialog.accept();
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.chosenFiles(), paths({u"b.mp4"_s}));
 }
 
 QTEST_MAIN(TestMediaOpenDialog)

@@ -5,14 +5,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <cerrno>
 #include <csignal>
+#include <sys/wait.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -21,6 +25,29 @@ namespace {
 
 // Generous: a slow, busy machine must pass. A run that hangs takes far longer.
 constexpr qint64 PromptMs = 10000;
+
+// Waits, outside the event loop, until the tool that a run started has ended: the run cannot have
+// heard of its end yet. False if it has not ended within the time given.
+bool toolEndedUnheard(const FakeProbeFixture &fake)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < PromptMs) {
+#ifdef Q_OS_WIN
+        if (fake.runningProcesses().isEmpty())
+            return true;
+#else
+        Q_UNUSED(fake);
+        // WNOWAIT leaves the tool for the run's QProcess to collect.
+        siginfo_t info{};
+        const int answer = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((answer == 0 && info.si_pid != 0) || (answer != 0 && errno == ECHILD))
+            return true;
+#endif
+        QThread::msleep(10);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -38,6 +65,7 @@ private slots:
     void toolThatCannotStart_data();
     void toolThatCannotStart();
     void stopEndsTheToolAndWhatItStarted();
+    void stopAfterTheToolEndedStopsNothing();
 };
 
 void TestProbeRun::collectsEverything_data()
@@ -197,6 +225,22 @@ void TestProbeRun::stopEndsTheToolAndWhatItStarted()
     QVERIFY(!result.crashed);
     QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
+}
+
+// Esc that comes once the tool has ended of its own, before the run has handled its end, finds
+// nothing to stop: the report is whole and not labelled stopped.
+void TestProbeRun::stopAfterTheToolEndedStopsNothing()
+{
+    FakeProbeFixture fake;
+    ProbeRun run(fake.toolPath(), fake.script(u"quick.mp4"_s, QByteArray(), "Input #0, whole"));
+    QSignalSpy finished(&run, &ProbeRun::finished);
+    run.start();
+    QVERIFY(toolEndedUnheard(fake));
+    run.stop();
+    QVERIFY(finished.wait(ProbesTimeoutMs));
+    QCOMPARE(run.result().output.text(), u"Input #0, whole"_s);
+    QVERIFY(!run.result().stopped);
+    QVERIFY(!run.result().crashed);
 }
 
 QTEST_GUILESS_MAIN(TestProbeRun)

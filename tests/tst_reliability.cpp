@@ -169,7 +169,6 @@ void TestReliability::toolMisbehaves()
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(fake.waitUntilNoneRunning());
     QCOMPARE(reportArea(window)->toPlainText(), shown(shownReport(clip, report)));
-    QVERIFY(window.collectedText().startsWith(FakeProbeFixture::refusedStarts(directives)));
     QCOMPARE(reportArea(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(window.isEnabled());
 
@@ -211,7 +210,9 @@ void TestReliability::pathReachesTheToolUnchanged()
     Tquorvelmain window(fake.toolPath());
     const QString path = fake.path(name);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    fake.script(name, "arguments", "Input #0, ok");
+    // Without an input marker the report is the whole output, the tool's account of its arguments
+    // included.
+    fake.script(name, "arguments", "ok");
     const QStringList before = QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     QVERIFY(probed(window, path));
@@ -227,8 +228,7 @@ void TestReliability::pathReachesTheToolUnchanged()
     const QByteArray options = "-i"_ba.toHex();
 #endif
     const QByteArray arguments = "arguments: " + options + ' ' + bytes.toHex();
-    QCOMPARE(window.collectedText(), QString::fromLatin1(arguments + "\nInput #0, ok"));
-    QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, u" ok"_s));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, QString::fromLatin1(arguments + "\nok")));
     QCOMPARE(QDir(fake.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(u"pwned"_s));
 }
@@ -247,8 +247,8 @@ void TestReliability::toolInheritsNothingOfOurs()
                                       &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(handle != INVALID_HANDLE_VALUE);
     const auto closeOurs = qScopeGuard([handle] { CloseHandle(handle); });
-    const QString clip = fake.script(
-        u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "Input #0, x");
+    // Without an input marker the report is the whole output, the tool's account included.
+    const QString clip = fake.script(u"clip.mp4"_s, "inherited target=" + QByteArray::number(quintptr(handle)), "x");
 
     const auto startedPlainly = [&clip](const QString &program) {
         QProcess plain;
@@ -266,7 +266,7 @@ void TestReliability::toolInheritsNothingOfOurs()
 
     QVERIFY(probed(window, clip));
 
-    QCOMPARE(window.collectedText(), u"stdin: 0\nhandle:\njob: yes\nInput #0, x"_s);
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u"stdin: 0\nhandle:\njob: yes\nx"_s));
 #else
     FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
@@ -274,9 +274,11 @@ void TestReliability::toolInheritsNothingOfOurs()
     QFile ours(fake.path(u"ours.txt"_s));
     QVERIFY(ours.open(QIODevice::WriteOnly));
 
-    QVERIFY(probed(window, fake.script(u"clip.mp4"_s, "inherited", "Input #0, x")));
+    // Without an input marker the report is the whole output, the tool's account included.
+    const QString clip = fake.script(u"clip.mp4"_s, "inherited", "x");
+    QVERIFY(probed(window, clip));
 
-    QCOMPARE(window.collectedText(), u"stdin: 0\nfds:\nInput #0, x"_s);
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u"stdin: 0\nfds:\nx"_s));
 #endif
 }
 

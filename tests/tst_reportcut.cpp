@@ -13,6 +13,8 @@ private slots:
     void cut();
     void longLines_data();
     void longLines();
+    void limitsOfNothing_data();
+    void limitsOfNothing();
 };
 
 namespace {
@@ -113,6 +115,27 @@ void TestReportCut::longLines()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(cutLongLines(text), shown);
+}
+
+void TestReportCut::limitsOfNothing_data()
+{
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString lines = u"ab\n\ncd"_s;
+    const QString marked = QString(lineCutMark(2) + u"\n\n" + lineCutMark(2));
+    QTest::newRow("0: each line's mark alone") << qsizetype(0) << lines << marked;
+    QTest::newRow("below 0, as 0") << qsizetype(-5) << lines << marked;
+    QTest::newRow("1, a surrogate pair first: left out whole") << qsizetype(1) << u"\U0001F600y"_s << lineCutMark(2);
+}
+
+void TestReportCut::limitsOfNothing()
+{
+    QFETCH(qsizetype, limit);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(cutLongLines(text, limit), shown);
 }
 
 QTEST_APPLESS_MAIN(TestReportCut)

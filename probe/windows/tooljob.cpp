@@ -23,7 +23,17 @@ constexpr DWORD UiRestrictions = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT
 // The job, and the handles the tool inherits.
 constexpr DWORD AttributeCount = 2;
 
+// QProcess calls CreateProcessW whatever its modifier does: a working folder that is no folder
+// makes the system refuse a start that must not happen.
+constexpr wchar_t NoFolder[] = L"\\\\.\\NUL";
+
+DWORD errorOr(DWORD error, DWORD otherwise)
+{
+    return error != ERROR_SUCCESS ? error : otherwise;
+}
+
 int refusals = 0;
+int forcedInternalErrors = 0;
 
 } // namespace
 
@@ -35,10 +45,34 @@ struct ToolJob::Startup
     std::vector<char> attributeList;
     std::vector<HANDLE> inherited;
 
-    ~Startup()
+    ~Startup() { release(); }
+
+    void release()
     {
         if (info.lpAttributeList)
             DeleteProcThreadAttributeList(info.lpAttributeList);
+        info.lpAttributeList = nullptr;
+    }
+
+    // A list of its own for each start, naming that start's handles: a list is made for a fixed
+    // number of attributes, each set once. The system's error where it cannot be made.
+    DWORD build(HANDLE *job)
+    {
+        release();
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, AttributeCount, 0, &size);
+        attributeList.assign(size, 0);
+        auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeList.data());
+        if (!InitializeProcThreadAttributeList(list, AttributeCount, 0, &size))
+            return errorOr(GetLastError(), ERROR_GEN_FAILURE);
+        info.lpAttributeList = list;
+        // The process is created in the job: nothing of it runs outside, and should the system
+        // refuse to put it there, it is not created. The list keeps the addresses it is given.
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, job, sizeof *job, nullptr, nullptr)
+            || !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                          inherited.size() * sizeof(HANDLE), nullptr, nullptr))
+            return errorOr(GetLastError(), ERROR_GEN_FAILURE);
+        return ERROR_SUCCESS;
     }
 };
 
@@ -47,7 +81,7 @@ ToolJob::ToolJob()
     , m_startup(std::make_unique<Startup>())
 {
     // The system's reason for a failure is read at once, before another call replaces it.
-    const auto refuse = [this](DWORD error) { m_error = error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE; };
+    const auto refuse = [this](DWORD error) { m_error = errorOr(error, ERROR_GEN_FAILURE); };
     if (!m_job) {
         refuse(GetLastError());
         return;
@@ -64,22 +98,7 @@ ToolJob::ToolJob()
     limits.JobMemoryLimit = JobMemoryLimit;
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui{UiRestrictions};
     if (!SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
-        || !SetInformationJobObject(m_job, JobObjectBasicUIRestrictions, &ui, sizeof ui)) {
-        refuse(GetLastError());
-        return;
-    }
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, AttributeCount, 0, &size);
-    m_startup->attributeList.resize(size);
-    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_startup->attributeList.data());
-    if (!InitializeProcThreadAttributeList(list, AttributeCount, 0, &size)) {
-        refuse(GetLastError());
-        return;
-    }
-    m_startup->info.lpAttributeList = list;
-    // The process is created in the job: nothing of it runs outside, and should the system refuse
-    // to put it there, it is not created.
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &m_job, sizeof m_job, nullptr, nullptr))
+        || !SetInformationJobObject(m_job, JobObjectBasicUIRestrictions, &ui, sizeof ui))
         refuse(GetLastError());
 }
 
@@ -103,11 +122,16 @@ void ToolJob::prepare(QProcess &process)
                 && std::find(startup.inherited.begin(), startup.inherited.end(), handle) == startup.inherited.end())
                 startup.inherited.push_back(handle);
         }
-        // Only fails for a list that is not as made above; the tool would then inherit what QProcess
-        // hands it, the job holding all the same.
-        UpdateProcThreadAttribute(startup.info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                  startup.inherited.data(), startup.inherited.size() * sizeof(HANDLE), nullptr,
-                                  nullptr);
+        m_startError = startup.build(&m_job);
+        if (m_startError == ERROR_SUCCESS && forcedInternalErrors > 0) {
+            --forcedInternalErrors;
+            m_startError = ERROR_INTERNAL_ERROR;
+        }
+        // Without its list the tool would run outside the job, inheriting whatever QProcess hands it.
+        if (m_startError != ERROR_SUCCESS) {
+            arguments->currentDirectory = NoFolder;
+            return;
+        }
         arguments->flags |= CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
         arguments->startupInfo = &startup.info.StartupInfo;
     });
@@ -127,4 +151,14 @@ ToolJobRefusal::ToolJobRefusal()
 ToolJobRefusal::~ToolJobRefusal()
 {
     --refusals;
+}
+
+ToolStartInternalError::ToolStartInternalError()
+{
+    forcedInternalErrors = 1;
+}
+
+ToolStartInternalError::~ToolStartInternalError()
+{
+    forcedInternalErrors = 0;
 }

@@ -25,8 +25,11 @@ public:
 
     // Makes process start inside the job, without a console window, and inheriting no handle but
     // its standard input, output and error; call before starting it. A process that cannot be put
-    // into the job does not start at all: QProcess then reports the system's reason.
+    // into the job does not start at all: QProcess then reports the system's reason, or, where the
+    // start-up information for the job could not be made, startError() holds it.
     void prepare(QProcess &process);
+    // Why the last start could not be prepared; 0 where it was.
+    unsigned long startError() const { return m_startError; }
     // Ends every process in the job.
     void terminate();
 
@@ -35,6 +38,7 @@ private:
 
     void *m_job = nullptr; // HANDLE, kept out of this header with <windows.h>
     unsigned long m_error = 0;
+    unsigned long m_startError = 0;
     std::unique_ptr<Startup> m_startup;
 };
 
@@ -48,4 +52,16 @@ public:
 
     ToolJobRefusal(const ToolJobRefusal &) = delete;
     ToolJobRefusal &operator=(const ToolJobRefusal &) = delete;
+};
+
+// For the tests: while one lives, the next start of a tool fails with the internal error that Wine
+// gives now and then, once its start-up information has been made.
+class ToolStartInternalError
+{
+public:
+    ToolStartInternalError();
+    ~ToolStartInternalError();
+
+    ToolStartInternalError(const ToolStartInternalError &) = delete;
+    ToolStartInternalError &operator=(const ToolStartInternalError &) = delete;
 };

@@ -10,10 +10,13 @@
 #   2. another clip dragged over the report area (which would take it) on to the tab header,
 #      and again on to the menu bar: both refuse it, nothing is dropped, the report is unchanged;
 #   3. drags that hold no local media file, each alone: the text file, a clip's path as text (as
-#      from a terminal), an https:// and an sftp:// address, a file:// address on another host,
-#      a folder named x.mkv; and the clip from a source that offers only a move (and, like a file
-#      manager, deletes what was moved): the report area refuses each, the drag ends "ignore",
-#      the report is unchanged and the files are still there;
+#      from a terminal), an https:// and an sftp:// address, a file:// address on another host;
+#      and the clip from a source that offers only a move (and, like a file manager, deletes what
+#      was moved): the report area refuses each, the drag ends "ignore", the report is unchanged
+#      and the files are still there. A folder named x.mkv, whose name promises a drop (folders
+#      are looked up on the drop alone): the pointer offers a copy and the drop is refused; the
+#      source's drag ends "copy", the last answer it had (Qt's XDND source reports that, not the
+#      refusal), the report is unchanged and the folder is still there;
 #   4. the clip itself, dropped last: taken as a copy, and the report area shows its report;
 #   5. closing both windows as a window manager does ends both programs.
 # Usage: drop_files.sh PATH/TO/quorvel PATH/TO/dragsource   (CTest: e2e_drop_files)
@@ -210,11 +213,19 @@ drag_is_refused "a clip's path as text" --text "$other"
 drag_is_refused "an https:// address" --urls "https://example.org/video.mp4"
 drag_is_refused "an sftp:// address" --urls "sftp://otherhost/clip.mp4"
 drag_is_refused "a file on another host" --urls "file://otherhost$other"
-drag_is_refused "a folder named x.mkv" "$folder/x.mkv"
 drag_is_refused "a clip from a source that offers only a move" --move-only "$other"
 require_files "$notes" "$other"
-[[ -d $folder/x.mkv ]] || x11_fail "the folder x.mkv has gone"
 x11_step "the report area refused each of them; the report is unchanged and the files are there"
+
+start_source "$folder/x.mkv"
+x11_step "dragging a folder named x.mkv onto the report area"
+drag_start
+drag_over "$report_x" "$report_y" copy "the report area, a folder named x.mkv"
+drag_end copy
+report_unchanged "the report area, a folder named x.mkv"
+close_source
+[[ -d $folder/x.mkv ]] || x11_fail "the folder x.mkv has gone"
+x11_step "the drop of the folder was refused; the report is unchanged"
 
 start_source "$other"
 x11_step "dragging the clip itself onto the report area"

@@ -40,6 +40,7 @@ class TestToolJob : public QObject
 private slots:
     void toolRunsInTheJobFromItsStart();
     void toolThatCannotBeInAJobDoesNotRun();
+    void startMadeAgainHandsOnItsOwnHandles();
 };
 
 void TestToolJob::toolRunsInTheJobFromItsStart()
@@ -68,6 +69,22 @@ void TestToolJob::toolThatCannotBeInAJobDoesNotRun()
     QVERIFY2(startError.contains(qt_error_string(ERROR_ACCESS_DENIED)), qPrintable(startError));
     QCOMPARE(fake.probedPaths(), QStringList());
     QCOMPARE(fake.runningProcesses(), QList<qint64>());
+}
+
+// A start that fails with Wine's internal error is made again, with start-up information of its
+// own: the tool inherits that start's pipe, not the handles of the one that failed.
+void TestToolJob::startMadeAgainHandsOnItsOwnHandles()
+{
+    FakeProbeFixture fake;
+    const QString clip = fake.script(u"clip.mp4"_s, "inherited", "Input #0, x");
+    const ToolStartInternalError internalError;
+    ProbeRun run(fake.toolPath(), clip);
+
+    const ProbeRun::Result &result = runToEnd(run);
+
+    QVERIFY2(result.startError.isEmpty(), qPrintable(result.startError));
+    QCOMPARE(result.output.text(), u"stdin: 0\nhandle:\njob: yes\nInput #0, x"_s);
+    QCOMPARE(fake.probedPaths(), QStringList{clip});
 }
 
 QTEST_GUILESS_MAIN(TestToolJob)
