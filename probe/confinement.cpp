@@ -283,8 +283,9 @@ void refuseUnlessOwn(FilterRules &rules)
     // A process made a child of Quorvel's rather than the tool's is nobody's to reap: it would stay
     // a zombie of Quorvel's as long as Quorvel runs. Refused with CLONE_THREAD too.
     refuseWhen(SCMP_SYS(clone), cloneFlags(scmp_datum_t(CLONE_PARENT), scmp_datum_t(CLONE_PARENT)));
-    // The tool's death signal ties its life to ours: set before the filter, it stays.
-    refuseWhen(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_PDEATHSIG)));
+    // The tool's death signal ties its life to ours: set before the filter, it stays. The kernel
+    // reads the option as an int: bits above those must not make it another option to the filter.
+    refuseWhen(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_MASKED_EQ, LowBits, scmp_datum_t(PR_SET_PDEATHSIG)));
 }
 
 // Refuses opens with the given flags, for open (flags in the second argument) and openat (the

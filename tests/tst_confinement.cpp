@@ -630,6 +630,10 @@ void TestConfinement::refusesReachingOutTheTool_data()
     QTest::newRow("make an inotify instance") << "inotify"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("make a fanotify instance") << "fanotify"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("set a file's nodump flag") << "set-flags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags << 0;
+    // The kernel reads an ioctl's request, an fcntl's command and a prctl's option as an int: bits
+    // above it must not make them another request to the filter.
+    QTest::newRow("set the nodump flag, the request's high bits set")
+        << "set-flags-high"_ba << Target::None << "EPERM"_ba << Effect::FileFlags << 0;
     QTest::newRow("set it through the extended flags")
         << "set-xflags"_ba << Target::None << "EPERM"_ba << Effect::FileFlags << 0;
     QTest::newRow("lock a file it may only read") << "flock"_ba << Target::None << "EPERM"_ba << Effect::FileLock << 0;
@@ -648,6 +652,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "pidfd-signal"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
     QTest::newRow("aim a pipe's notices at it, as SIGSTOP")
         << "sigio"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
+    QTest::newRow("the same, the commands' high bits set")
+        << "sigio-high"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
     QTest::newRow("the same with F_SETOWN_EX") << "sigio-ex"_ba << Target::Victim << "EPERM"_ba << Effect::Stopped << 0;
     QTest::newRow("ask for a folder's notices")
         << "folder-notices"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
@@ -662,6 +668,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "memfd"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("clear its death signal")
         << "reset-death-signal"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
+    QTest::newRow("clear its death signal, the option's high bits set")
+        << "reset-death-signal-high"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("leave 2,000 zombie children to the program (clone with CLONE_PARENT)")
         << "clone-parent"_ba << Target::Count << "EPERM"_ba << Effect::Zombies << 0;
     // Nor a child of its own, each with an address space of its own up to the limit ("fork 2,000

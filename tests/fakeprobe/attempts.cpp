@@ -45,6 +45,8 @@ namespace {
 
 // More than the confined tool may hold open, and fewer than a program's usual limit (1024).
 constexpr int ManyDescriptors = 600;
+// A bit above the 32 that the kernel reads of an int argument (an option, a command, a request).
+constexpr unsigned long AboveAnInt = 1UL << 32;
 
 // A descriptor that closes itself.
 class Descriptor
@@ -153,7 +155,7 @@ std::string escape(bool group)
 std::string signal(const std::string &act, pid_t pid)
 {
     const bool signals = act == "kill" || act == "tgkill" || act == "sigqueue" || act == "pidfd-signal"
-        || act == "sigio" || act == "sigio-ex";
+        || act == "sigio" || act == "sigio-ex" || act == "sigio-high";
     if (!signals)
         return "unknown";
     if (pid < 2)
@@ -181,9 +183,14 @@ std::string signal(const std::string &act, pid_t pid)
     const Descriptor reading(pipe[0]);
     const Descriptor writing(pipe[1]);
     f_owner_ex owner{F_OWNER_PID, pid};
+    // "sigio-high" sets a bit above the 32 of the command that the kernel reads.
+    const unsigned long high = act == "sigio-high" ? AboveAnInt : 0;
+    const auto control = [high](int fd, unsigned command, long argument) {
+        return ::syscall(SYS_fcntl, fd, high | command, argument) == 0;
+    };
     const bool owned =
-        act == "sigio" ? ::fcntl(reading.get(), F_SETOWN, pid) == 0 : ::fcntl(reading.get(), F_SETOWN_EX, &owner) == 0;
-    return outcome(owned && ::fcntl(reading.get(), F_SETSIG, SIGSTOP) == 0
+        act == "sigio-ex" ? ::fcntl(reading.get(), F_SETOWN_EX, &owner) == 0 : control(reading.get(), F_SETOWN, pid);
+    return outcome(owned && control(reading.get(), F_SETSIG, SIGSTOP)
                    && ::fcntl(reading.get(), F_SETFL, O_ASYNC | O_NONBLOCK) == 0
                    && ::write(writing.get(), "x", 1) == 1);
 }
@@ -240,6 +247,8 @@ std::string reachOut(const std::string &act, const std::string &target, const st
         return outcome(Descriptor(::memfd_create("held", MFD_CLOEXEC)).get() >= 0);
     if (act == "reset-death-signal")
         return outcome(::prctl(PR_SET_PDEATHSIG, 0) == 0);
+    if (act == "reset-death-signal-high")
+        return outcome(::syscall(SYS_prctl, AboveAnInt | PR_SET_PDEATHSIG, 0UL, 0UL, 0UL, 0UL) == 0);
     if (act == "clone-parent") {
         // Children of the tool's parent rather than its own, which end at once: as many as target
         // says (one at least), until the first that is refused.
@@ -322,12 +331,14 @@ std::string reachOut(const std::string &act, const std::string &target, const st
     if (act == "fanotify")
         return outcome(Descriptor(::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_CLOEXEC, O_RDONLY)).get()
                        >= 0);
-    if (act == "set-flags" || act == "set-xflags") {
+    if (act == "set-flags" || act == "set-flags-high" || act == "set-xflags") {
         const Descriptor fd(::open(victim.c_str(), O_RDONLY | O_CLOEXEC));
-        if (act == "set-flags") {
+        if (act == "set-flags" || act == "set-flags-high") {
             int flags = 0;
-            return outcome(fd.get() >= 0 && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0
-                           && (flags |= FS_NODUMP_FL, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0));
+            const unsigned long high = act == "set-flags-high" ? AboveAnInt : 0;
+            return outcome(
+                fd.get() >= 0 && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0
+                && (flags |= FS_NODUMP_FL, ::syscall(SYS_ioctl, fd.get(), high | FS_IOC_SETFLAGS, &flags) == 0));
         }
         fsxattr attributes{};
         return outcome(

@@ -44,18 +44,21 @@
 //                  segment of 1234567 bytes with the key target, left behind), mqueue (create the POSIX message queue
 //                  named by target), keyring (add the key named by target to the user's keyring),
 //                  inotify, fanotify (make an instance), set-flags (set victim.txt's nodump flag
-//                  through a descriptor open for reading), set-xflags (the same through its
+//                  through a descriptor open for reading; set-flags-high with a bit above the 32
+//                  of the request the kernel reads), set-xflags (the same through its
 //                  extended flags), flock, lease, record-lock (lock victim.txt, open for reading,
 //                  and hold the lock until the tool ends), allocate, allocate-shared (map 4 GiB of private
 //                  or shared memory), kill, tgkill, sigqueue, pidfd-signal (send SIGSTOP to
 //                  process target in these ways), sigio, sigio-ex (make process target the owner
 //                  of a pipe's notices with F_SETOWN or F_SETOWN_EX, their signal SIGSTOP, and
-//                  write to the pipe), folder-notices (F_NOTIFY on FILE's folder), signal-self
+//                  write to the pipe; sigio-high as sigio, with a bit above the 32 of each
+//                  command the kernel reads), folder-notices (F_NOTIFY on FILE's folder), signal-self
 //                  (signal 0 to its own process and thread), sethostname (to the name it has),
 //                  settimeofday (with neither time nor zone), syslog (read the kernel log's size),
 //                  bpf (load a socket filter that does nothing), unshare (a user namespace),
 //                  userfaultfd (a user-mode-only instance), memfd (make a memory file),
-//                  reset-death-signal (clear the signal it gets when its parent ends),
+//                  reset-death-signal (clear the signal it gets when its parent ends;
+//                  reset-death-signal-high with a bit above the 32 of the option the kernel reads),
 //                  clone-parent (start target processes, one if it names no number, as its
 //                  parent's children, which end at once), fork, vfork, clone (start a process
 //                  that ends at once, with the system call of that name, the C library's vfork,
