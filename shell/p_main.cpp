@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -151,23 +152,26 @@ void Tquorvelmain::createMenus()
 {
     const QStringList menuTitles = withAccessKeys({u" File "_s, u" Help "_s});
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
+    const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
 
     // The captions keep their spaces; a screen reader gets plain names.
     installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
-    addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
+    addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick)->setShortcut(QKeySequence::Open);
     Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
     Refresh1->setShortcut(Qt::Key_F5);
     // Until a file has been probed there is nothing to probe again.
     Refresh1->setEnabled(false);
     File1->addSeparator();
-    addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
+    // Qt gives Quit no key on Windows, where Ctrl+Q is as common as on Linux.
+    addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
 
     QMenu *Help1 = menuBar()->addMenu(menuTitles[1]);
     Help1->setAccessibleName(u"Help"_s);
-    addCommand(Help1, withAccessKeys({u"About"_s}).constFirst(), u"About1"_s, &Tquorvelmain::About1Click);
+    addCommand(Help1, helpItems[0], u"About1"_s, &Tquorvelmain::About1Click);
+    addCommand(Help1, helpItems[1], u"aboutQtAction"_s, &Tquorvelmain::aboutQt);
 }
 
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -207,6 +211,12 @@ void Tquorvelmain::Exit1Click()
 void Tquorvelmain::About1Click()
 {
     about->exec();
+}
+
+void Tquorvelmain::aboutQt()
+{
+    // Qt's own box, over this window rather than whichever window happens to be active.
+    QMessageBox::aboutQt(this);
 }
 
 void Tquorvelmain::Refresh1Click()

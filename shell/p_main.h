@@ -59,6 +59,7 @@ private:
     void Refresh1Click();
     void Exit1Click();
     void About1Click();
+    void aboutQt();
     void loadvideofiles(const QStringList &paths, const QStringList &notes = {});
     void probeNext();
     void getfileinfo(const QString &path, const QString &progress);

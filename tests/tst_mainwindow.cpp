@@ -219,6 +219,24 @@ bool showsBusyCursor(const QWidget &window)
     return window.cursor().shape() == Qt::BusyCursor;
 }
 
+// The title of the modal window that act opened, which is closed again at once; empty if act
+// opened none. A modal window's own event loop runs inside act, so it is over when act returns.
+QString modalTitleOpenedBy(const std::function<void()> &act)
+{
+    QString title;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&title] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start();
+    act();
+    return title;
+}
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> shown = QApplication::topLevelWidgets();
@@ -259,7 +277,10 @@ private slots:
     void keysReachTheReport();
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
+    void aboutOpensTheBoxModally_data();
     void aboutOpensTheBoxModally();
+    void standardKeysRunTheirCommands_data();
+    void standardKeysRunTheirCommands();
     void zoomChangesTheReportTextSize_data();
     void zoomChangesTheReportTextSize();
     void toolHeldAfterItsKillDoesNotHoldTheWindow();
@@ -287,10 +308,13 @@ void TestMainWindow::startsCentredWithItsMenus()
         titles.append(menu->text());
     QCOMPARE(titles, (QStringList{u" &File "_s, u" &Help "_s}));
     QCOMPARE(action(window, u"loadvideo"_s)->text(), u"&Load File"_s);
+    QCOMPARE(action(window, u"loadvideo"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(action(window, u"Refresh1"_s)->text(), u"&Refresh"_s);
     QCOMPARE(action(window, u"Refresh1"_s)->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(action(window, u"Exit1"_s)->text(), u"&Exit"_s);
+    QCOMPARE(action(window, u"Exit1"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(action(window, u"About1"_s)->text(), u"&About"_s);
+    QCOMPARE(action(window, u"aboutQtAction"_s)->text(), u"A&bout Qt"_s);
 
     action(window, u"Exit1"_s)->trigger();
     QVERIFY(!window.isVisible());
@@ -864,23 +888,71 @@ void TestMainWindow::tabLeavesTheReport()
     QVERIFY(window.isAncestorOf(QApplication::focusWidget()));
 }
 
+void TestMainWindow::aboutOpensTheBoxModally_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("About") << u"About1"_s << u"About"_s;
+    QTest::newRow("About Qt") << u"aboutQtAction"_s << u"About Qt"_s;
+}
+
 void TestMainWindow::aboutOpensTheBoxModally()
 {
+    QFETCH(QString, command);
+    QFETCH(QString, title);
     const FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QString openedTitle;
-    QTimer::singleShot(10, &window, [&openedTitle] {
-        QWidget *box = QApplication::activeModalWidget();
-        QVERIFY(box);
-        openedTitle = box->windowTitle();
-        box->close();
-    });
 
-    action(window, u"About1"_s)->trigger();
-
-    QCOMPARE(openedTitle, u"About"_s);
+    QCOMPARE(modalTitleOpenedBy([&] { action(window, command)->trigger(); }), title);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::standardKeysRunTheirCommands_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    // The title of the dialog that the key opens; none where it closes the window.
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<bool>("duringRun");
+
+    for (const bool duringRun : {false, true}) {
+        const char *when = duringRun ? ", refused during a run" : "";
+        QTest::addRow("Ctrl+O, Load File%s", when) << (Qt::CTRL | Qt::Key_O) << u"Open"_s << duringRun;
+        QTest::addRow("Ctrl+Q, Exit%s", when) << (Qt::CTRL | Qt::Key_Q) << QString() << duringRun;
+    }
+}
+
+void TestMainWindow::standardKeysRunTheirCommands()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, opens);
+    QFETCH(bool, duringRun);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QString opened = u"nothing pressed"_s;
+    bool visibleAfterKey = false;
+    const auto pressKey = [&] {
+        opened = modalTitleOpenedBy([key] { press(key); });
+        visibleAfterKey = window.isVisible();
+    };
+
+    if (duringRun) {
+        onToolWaiting(fake, &window, [&](qint64) {
+            pressKey();
+            press(Qt::Key_Escape);
+        });
+        QVERIFY(probed(window, fake.script(u"slow.mp4"_s, "linger=20000", Report)));
+        QCOMPARE(opened, QString());
+        QVERIFY(visibleAfterKey);
+        QCOMPARE(fake.probedPaths().size(), 1);
+    } else {
+        pressKey();
+        QCOMPARE(opened, opens);
+        QCOMPARE(visibleAfterKey, !opens.isEmpty());
+    }
 }
 
 void TestMainWindow::zoomChangesTheReportTextSize_data()
