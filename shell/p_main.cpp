@@ -15,10 +15,13 @@
 #include "reportlayout.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
+#include "savereportdialog.h"
+#include "wholefile.h"
 #include "windowplacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMenuBar>
@@ -29,6 +32,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -56,6 +60,15 @@ QString progressText(const QString &path, qsizetype number, qsizetype count)
     if (count > 1)
         text += u"file %1 of %2\n"_s.arg(number).arg(count);
     return text + u"Esc stops the probe."_s;
+}
+
+// The text as the report area shows it, line by line. Unlike toPlainText(), this keeps no-break
+// spaces, which FFmpeg copies from tags as they are.
+QString shownText(const QPlainTextEdit &area)
+{
+    QString text = area.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void appendLine(QString &text, const QString &line)
@@ -151,7 +164,7 @@ void Tquorvelmain::FormCreate()
 void Tquorvelmain::createMenus()
 {
     const QStringList menuTitles = withAccessKeys({u" File "_s, u" Help "_s});
-    const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
+    const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
     const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
 
     // The captions keep their spaces; a screen reader gets plain names.
@@ -164,9 +177,13 @@ void Tquorvelmain::createMenus()
     Refresh1->setShortcut(Qt::Key_F5);
     // Until a file has been probed there is nothing to probe again.
     Refresh1->setEnabled(false);
+    m_saveAction = addCommand(File1, fileItems[2], u"saveReportAction"_s, &Tquorvelmain::saveReport);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    // Until a report is shown there is nothing to save.
+    m_saveAction->setEnabled(false);
     File1->addSeparator();
     // Qt gives Quit no key on Windows, where Ctrl+Q is as common as on Linux.
-    addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
+    addCommand(File1, fileItems[3], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
 
     QMenu *Help1 = menuBar()->addMenu(menuTitles[1]);
     Help1->setAccessibleName(u"Help"_s);
@@ -201,6 +218,32 @@ void Tquorvelmain::loadvideoClick()
         return;
     m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
     loadvideofiles(OpenDialog1->chosenFiles());
+}
+
+void Tquorvelmain::saveReport()
+{
+    if (m_busy || !m_saveAction->isEnabled())
+        return;
+    if (!m_saveDialog) {
+        m_saveDialog = new SaveReportDialog(this);
+        m_saveDialog->setObjectName(u"saveReportDialog"_s);
+    }
+    // The report shown is always the one of the path that Refresh probes.
+    m_saveDialog->prepare(m_refreshPath);
+    const int result = m_saveDialog->exec();
+    activateWindow();
+    memo_main->setFocus();
+    if (result != QDialog::Accepted)
+        return;
+    const QString file = m_saveDialog->chosenFile();
+    const QString error = writeWholeFile(file, shownText(*memo_main).toUtf8());
+    if (!error.isEmpty()) {
+        QMessageBox::critical(
+            this, QCoreApplication::applicationName(),
+            tr("The report could not be saved as %1:\n%2").arg(QDir::toNativeSeparators(file), error));
+        return;
+    }
+    m_saveDialog->rememberFolder();
 }
 
 void Tquorvelmain::Exit1Click()
@@ -242,6 +285,7 @@ void Tquorvelmain::loadvideofiles(const QStringList &paths, const QStringList &n
     m_batchNotes = notes;
     if (paths.isEmpty()) {
         memo_main->clear();
+        m_saveAction->setEnabled(false);
         showBatchNotes();
         emit probesFinished();
         return;
@@ -289,6 +333,7 @@ void Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
     });
     // Until the report replaces it, the report area says what is being done.
     memo_main->setPlainText(progress);
+    m_saveAction->setEnabled(false);
     ProbeProcess->start();
 }
 
@@ -330,6 +375,7 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
     showReportText(memo_main, text);
     m_refreshPath = path;
     Refresh1->setEnabled(true);
+    m_saveAction->setEnabled(true);
 }
 
 void Tquorvelmain::showBatchNotes()

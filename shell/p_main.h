@@ -12,6 +12,7 @@
 class BusyWindowGuard;
 class FramedPlacement;
 class MediaOpenDialog;
+class SaveReportDialog;
 class Tabout;
 class QAction;
 class QMenu;
@@ -57,6 +58,7 @@ private:
     bool dragAppMessage(QEvent *event);
     void loadvideoClick();
     void Refresh1Click();
+    void saveReport();
     void Exit1Click();
     void About1Click();
     void aboutQt();
@@ -73,6 +75,8 @@ private:
     QPlainTextEdit *memo_main = nullptr;
     QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
+    QAction *m_saveAction = nullptr;
+    SaveReportDialog *m_saveDialog = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;
     QString m_toolOutput;
