@@ -4,6 +4,7 @@
 #include "busywindowguard.h"
 #include "commanderrors.h"
 #include "droppedfiles.h"
+#include "findbar.h"
 #include "framedplacement.h"
 #include "freedmemory.h"
 #include "mediaopendialog.h"
@@ -139,6 +140,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(QMargins());
     layout->addWidget(memo_main);
+    m_findBar = new FindBar(memo_main, TabSheet1);
+    layout->addWidget(m_findBar);
     setCentralWidget(PageControl1);
 
     createMenus();
@@ -163,7 +166,7 @@ void Tquorvelmain::FormCreate()
 
 void Tquorvelmain::createMenus()
 {
-    const QStringList menuTitles = withAccessKeys({u" File "_s, u" Help "_s});
+    const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), u" Help "_s});
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
     const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
 
@@ -185,7 +188,20 @@ void Tquorvelmain::createMenus()
     // Qt gives Quit no key on Windows, where Ctrl+Q is as common as on Linux.
     addCommand(File1, fileItems[3], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
 
-    QMenu *Help1 = menuBar()->addMenu(menuTitles[1]);
+    QMenu *editMenu = menuBar()->addMenu(menuTitles[1]);
+    editMenu->setAccessibleName(tr("Edit"));
+    const QStringList editItems = withAccessKeys({tr("Find"), tr("Next Match"), tr("Previous Match")});
+    const auto addFindCommand = [this, editMenu](const QString &caption, const QString &name, const QKeySequence &keys,
+                                                 void (FindBar::*command)()) {
+        QAction *action = editMenu->addAction(caption, m_findBar, command);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+    };
+    addFindCommand(editItems[0], u"findAction"_s, QKeySequence::Find, &FindBar::open);
+    addFindCommand(editItems[1], u"findNextAction"_s, Qt::Key_F3, &FindBar::findNext);
+    addFindCommand(editItems[2], u"findPreviousAction"_s, Qt::SHIFT | Qt::Key_F3, &FindBar::findPrevious);
+
+    QMenu *Help1 = menuBar()->addMenu(menuTitles[2]);
     Help1->setAccessibleName(u"Help"_s);
     addCommand(Help1, helpItems[0], u"About1"_s, &Tquorvelmain::About1Click);
     addCommand(Help1, helpItems[1], u"aboutQtAction"_s, &Tquorvelmain::aboutQt);

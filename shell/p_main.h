@@ -10,6 +10,7 @@
 #include <memory>
 
 class BusyWindowGuard;
+class FindBar;
 class FramedPlacement;
 class MediaOpenDialog;
 class SaveReportDialog;
@@ -73,6 +74,7 @@ private:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QPlainTextEdit *memo_main = nullptr;
+    FindBar *m_findBar = nullptr;
     QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
     QAction *m_saveAction = nullptr;

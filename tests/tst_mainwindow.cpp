@@ -306,12 +306,16 @@ void TestMainWindow::startsCentredWithItsMenus()
     QStringList titles;
     for (QAction *menu : window.menuBar()->actions())
         titles.append(menu->text());
-    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Help "_s}));
+    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Edit "_s, u" &Help "_s}));
     QCOMPARE(action(window, u"loadvideo"_s)->text(), u"&Load File"_s);
     QCOMPARE(action(window, u"loadvideo"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(action(window, u"Refresh1"_s)->text(), u"&Refresh"_s);
     QCOMPARE(action(window, u"Refresh1"_s)->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(action(window, u"Exit1"_s)->text(), u"&Exit"_s);
+    QCOMPARE(action(window, u"saveReportAction"_s)->text(), u"&Save Report As\u2026"_s);
+    QCOMPARE(action(window, u"findAction"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(action(window, u"findNextAction"_s)->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(action(window, u"findPreviousAction"_s)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QCOMPARE(action(window, u"Exit1"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(action(window, u"About1"_s)->text(), u"&About"_s);
     QCOMPARE(action(window, u"aboutQtAction"_s)->text(), u"A&bout Qt"_s);
@@ -339,6 +343,9 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
 
     QTest::newRow("F5") << Input(
         [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
+    QTest::newRow("Ctrl+F") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    });
     QTest::newRow("Alt+F") << Input(
         [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
     QTest::newRow("typed text") << Input(
