@@ -12,6 +12,7 @@
 #include "menutitleaccessible.h"
 #include "p_about.h"
 #include "proberun.h"
+#include "quorvelsettings.h"
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
@@ -44,6 +45,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QSize OuterSize(636, 554);
+const QString FixedWidthFontKey = u"Report/fixedWidthFont"_s;
 constexpr int FontPointSize = 8;
 constexpr qsizetype MiB = qsizetype(1024) * 1024;
 // Below this much output the memory a run leaves free is not worth handing back.
@@ -144,8 +146,8 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     layout->addWidget(m_findBar);
     setCentralWidget(PageControl1);
 
+    m_zoom = new ReportZoom(memo_main, this);
     createMenus();
-    new ReportZoom(memo_main, this);
     FormCreate();
     about = new Tabout(this);
     // The size is the window's outer size, its frame included, and it opens centred on the
@@ -166,7 +168,7 @@ void Tquorvelmain::FormCreate()
 
 void Tquorvelmain::createMenus()
 {
-    const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), u" Help "_s});
+    const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), tr(" View "), u" Help "_s});
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
     const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
 
@@ -201,7 +203,19 @@ void Tquorvelmain::createMenus()
     addFindCommand(editItems[1], u"findNextAction"_s, Qt::Key_F3, &FindBar::findNext);
     addFindCommand(editItems[2], u"findPreviousAction"_s, Qt::SHIFT | Qt::Key_F3, &FindBar::findPrevious);
 
-    QMenu *Help1 = menuBar()->addMenu(menuTitles[2]);
+    QMenu *viewMenu = menuBar()->addMenu(menuTitles[2]);
+    viewMenu->setAccessibleName(tr("View"));
+    QAction *fixedWidth = viewMenu->addAction(withAccessKeys({tr("Fixed-Width Font")}).constFirst());
+    fixedWidth->setObjectName(u"fixedWidthFontAction"_s);
+    fixedWidth->setCheckable(true);
+    fixedWidth->setChecked(QuorvelSettings().value(FixedWidthFontKey, false).toBool());
+    m_zoom->setFixedWidth(fixedWidth->isChecked());
+    connect(fixedWidth, &QAction::toggled, this, [this](bool checked) {
+        m_zoom->setFixedWidth(checked);
+        QuorvelSettings().setValue(FixedWidthFontKey, checked);
+    });
+
+    QMenu *Help1 = menuBar()->addMenu(menuTitles[3]);
     Help1->setAccessibleName(u"Help"_s);
     addCommand(Help1, helpItems[0], u"About1"_s, &Tquorvelmain::About1Click);
     addCommand(Help1, helpItems[1], u"aboutQtAction"_s, &Tquorvelmain::aboutQt);

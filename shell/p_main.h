@@ -15,6 +15,7 @@ class FramedPlacement;
 class MediaOpenDialog;
 class SaveReportDialog;
 class Tabout;
+class ReportZoom;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -75,6 +76,7 @@ private:
     QWidget *TabSheet1 = nullptr;
     QPlainTextEdit *memo_main = nullptr;
     FindBar *m_findBar = nullptr;
+    ReportZoom *m_zoom = nullptr;
     QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
     QAction *m_saveAction = nullptr;

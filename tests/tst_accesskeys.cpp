@@ -18,8 +18,8 @@ void TestAccessKeys::keys_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("marked");
 
-    QTest::newRow("menu bar") << QStringList{u" File "_s, u" Edit "_s, u" Help "_s}
-                              << QStringList{u" &File "_s, u" &Edit "_s, u" &Help "_s};
+    QTest::newRow("menu bar") << QStringList{u" File "_s, u" Edit "_s, u" View "_s, u" Help "_s}
+                              << QStringList{u" &File "_s, u" &Edit "_s, u" &View "_s, u" &Help "_s};
     QTest::newRow("File menu") << QStringList{u"Load File"_s, u"Refresh"_s, u"Save Report As\u2026"_s, u"Exit"_s}
                                << QStringList{u"&Load File"_s, u"&Refresh"_s, u"&Save Report As\u2026"_s, u"&Exit"_s};
     QTest::newRow("Edit menu") << QStringList{u"Find"_s, u"Next Match"_s, u"Previous Match"_s}

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -283,6 +284,7 @@ private slots:
     void standardKeysRunTheirCommands();
     void zoomChangesTheReportTextSize_data();
     void zoomChangesTheReportTextSize();
+    void fixedWidthFontIsKept();
     void toolHeldAfterItsKillDoesNotHoldTheWindow();
     void closedProgramDoesNotWaitForAHeldTool();
 };
@@ -306,7 +308,7 @@ void TestMainWindow::startsCentredWithItsMenus()
     QStringList titles;
     for (QAction *menu : window.menuBar()->actions())
         titles.append(menu->text());
-    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Edit "_s, u" &Help "_s}));
+    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Edit "_s, u" &View "_s, u" &Help "_s}));
     QCOMPARE(action(window, u"loadvideo"_s)->text(), u"&Load File"_s);
     QCOMPARE(action(window, u"loadvideo"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(action(window, u"Refresh1"_s)->text(), u"&Refresh"_s);
@@ -1028,6 +1030,52 @@ void TestMainWindow::zoomChangesTheReportTextSize()
     QVERIFY(QTest::qWaitForWindowActive(&next));
     reportArea(next)->setPlainText(text);
     QCOMPARE(paintedTextHeight(next), startHeight);
+}
+
+// View, Fixed-Width Font: FFmpeg's columns line up, at the zoom's sizes, also after a new start.
+void TestMainWindow::fixedWidthFontIsKept()
+{
+    const FakeProbeFixture fake;
+    // Whatever fails, the next window starts in the described font again.
+    const auto describedFont = qScopeGuard([&fake] {
+        Tquorvelmain(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false);
+    });
+    // Two lines of as many letters, as wide as each other only in a fixed-width font.
+    const QString columns = u"iiiiiiii:\nMMMMMMMM:"_s;
+    const auto linesAlign = [](const Tquorvelmain &window) {
+        const QFontMetrics metrics(reportArea(window)->font());
+        return metrics.horizontalAdvance(u"iiiiiiii"_s) == metrics.horizontalAdvance(u"MMMMMMMM"_s);
+    };
+    {
+        Tquorvelmain window(fake.toolPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reportArea(window)->setPlainText(columns);
+        QAction *fixedWidth = action(window, u"fixedWidthFontAction"_s);
+        QCOMPARE(fixedWidth->text(), u"&Fixed-Width Font"_s);
+        QVERIFY(!fixedWidth->isChecked());
+        QVERIFY(!linesAlign(window));
+
+        fixedWidth->trigger();
+        QVERIFY(linesAlign(window));
+        QCOMPARE(reportArea(window)->font().pointSize(), 8);
+        reportArea(window)->setFocus();
+        press(Qt::CTRL | Qt::Key_Plus);
+        QCOMPARE(reportArea(window)->font().pointSize(), 9);
+        QVERIFY(linesAlign(window));
+    }
+    {
+        Tquorvelmain window(fake.toolPath());
+        QVERIFY(action(window, u"fixedWidthFontAction"_s)->isChecked());
+        QVERIFY(linesAlign(window));
+        QCOMPARE(reportArea(window)->font().pointSize(), 8);
+        // Back to the described font, which the next start keeps as well.
+        action(window, u"fixedWidthFontAction"_s)->trigger();
+        QCOMPARE(reportArea(window)->font(), window.font());
+    }
+    const Tquorvelmain next(fake.toolPath());
+    QVERIFY(!action(next, u"fixedWidthFontAction"_s)->isChecked());
+    QCOMPARE(reportArea(next)->font(), next.font());
 }
 
 // A tool killed while the system holds it (a read on a network file system that stopped

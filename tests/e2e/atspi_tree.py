@@ -90,7 +90,8 @@ def check_menus():
     names = [item.name for item in items]
     print(f"menu items: {names}")
     expected = ["File", "Load File", "Refresh", "Save Report As…", "Exit", "Edit", "Find", "Next Match",
-                "Previous Match", "Help", "About", "About Qt"]
+                "Previous Match", "View",
+                "Fixed-Width Font", "Help", "About", "About Qt"]
     if names != expected:
         sys.exit(f"the menu items are named {names}, not {expected}")
 
