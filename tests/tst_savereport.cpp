@@ -164,7 +164,9 @@ void TestSaveReport::failedSaveLeavesNothingBehind_data()
 
     QTest::newRow("a folder without write permission") << u"read-only"_s;
     // Where the tests run as root, who writes in any folder, these still fail.
+#ifdef Q_OS_LINUX
     QTest::newRow("a folder of the kernel's") << u"/proc"_s;
+#endif
     QTest::newRow("a file in place of the folder") << u"file"_s;
 }
 
@@ -192,7 +194,7 @@ void TestSaveReport::failedSaveLeavesNothingBehind()
         if (probe.open(QIODevice::WriteOnly)) {
             probe.remove();
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("This user writes in a folder without write permission (root)");
+            QSKIP("This user writes in a folder without write permission: root does, and on Windows anyone");
         }
     } else if (where == u"/proc") {
         folder = where;
@@ -201,6 +203,7 @@ void TestSaveReport::failedSaveLeavesNothingBehind()
     }
     const QStringList before = entries(reports.path());
     const QString target = QDir(folder).filePath(u"report.txt"_s);
+    const bool targetExisted = QFileInfo::exists(target);
 
     const SaveOutcome saved = saveWithKeys(window, target);
     QFile::setPermissions(reports.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -210,7 +213,7 @@ void TestSaveReport::failedSaveLeavesNothingBehind()
     QVERIFY2(saved.error.size() > saved.error.indexOf(u'\n') + 1, "no reason given");
     QCOMPARE(entries(reports.path()), before);
     QCOMPARE(contents(kept), "the report saved before\n");
-    QVERIFY(!QFileInfo::exists(u"/proc/report.txt"_s));
+    QCOMPARE(QFileInfo::exists(target), targetExisted);
     qInfo("%s", qPrintable(saved.error));
     // The report can be saved elsewhere.
     QVERIFY(saveAction(window)->isEnabled());
