@@ -2,6 +2,7 @@
 
 #include "framedplacement.h"
 #include "namedfiles.h"
+#include "quorvelsettings.h"
 #include "windowplacement.h"
 
 #include <QAbstractItemView>
@@ -11,7 +12,6 @@
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -19,9 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Quorvel's own settings file is an INI file on every system, so that it is one file to find or
-// remove: ~/.config/Quorvel/Quorvel.ini on Linux, %APPDATA%\Quorvel\Quorvel.ini on Windows.
-const QString SettingsName = u"Quorvel"_s;
 const QString FolderKey = u"LoadFile/folder"_s;
 
 } // namespace
@@ -45,8 +42,7 @@ void MediaOpenDialog::prepare(const QStringList &nameFilters, const QString &sel
     setNameFilters(nameFilters);
     if (!selectedNameFilter.isEmpty())
         selectNameFilter(selectedNameFilter);
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsName, SettingsName);
-    const QString folder = settings.value(FolderKey).toString();
+    const QString folder = QuorvelSettings().value(FolderKey).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
     // selectFile() ignores an empty name, so the name field is cleared directly; what the list
@@ -107,8 +103,7 @@ void MediaOpenDialog::accept()
         return;
     }
     m_chosenFiles = files;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsName, SettingsName);
-    settings.setValue(FolderKey, QFileInfo(files.constLast()).absolutePath());
+    QuorvelSettings().setValue(FolderKey, QFileInfo(files.constLast()).absolutePath());
     QDialog::accept(); // NOLINT(bugprone-parent-virtual-call): QFileDialog::accept() refuses missing names
 }
 

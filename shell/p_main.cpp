@@ -4,6 +4,7 @@
 #include "busywindowguard.h"
 #include "commanderrors.h"
 #include "droppedfiles.h"
+#include "findbar.h"
 #include "framedplacement.h"
 #include "freedmemory.h"
 #include "mediaopendialog.h"
@@ -11,23 +12,29 @@
 #include "menutitleaccessible.h"
 #include "p_about.h"
 #include "proberun.h"
+#include "quorvelsettings.h"
 #include "reportcut.h"
 #include "reportlayout.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
+#include "savereportdialog.h"
+#include "wholefile.h"
 #include "windowplacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -38,6 +45,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QSize OuterSize(636, 554);
+const QString FixedWidthFontKey = u"Report/fixedWidthFont"_s;
 constexpr int FontPointSize = 8;
 constexpr qsizetype MiB = qsizetype(1024) * 1024;
 // Below this much output the memory a run leaves free is not worth handing back.
@@ -55,6 +63,15 @@ QString progressText(const QString &path, qsizetype number, qsizetype count)
     if (count > 1)
         text += u"file %1 of %2\n"_s.arg(number).arg(count);
     return text + u"Esc stops the probe."_s;
+}
+
+// The text as the report area shows it, line by line. Unlike toPlainText(), this keeps no-break
+// spaces, which FFmpeg copies from tags as they are.
+QString shownText(const QPlainTextEdit &area)
+{
+    QString text = area.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void appendLine(QString &text, const QString &line)
@@ -125,10 +142,12 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(QMargins());
     layout->addWidget(memo_main);
+    m_findBar = new FindBar(memo_main, TabSheet1);
+    layout->addWidget(m_findBar);
     setCentralWidget(PageControl1);
 
+    m_zoom = new ReportZoom(memo_main, this);
     createMenus();
-    new ReportZoom(memo_main, this);
     FormCreate();
     about = new Tabout(this);
     // The size is the window's outer size, its frame included, and it opens centred on the
@@ -149,25 +168,57 @@ void Tquorvelmain::FormCreate()
 
 void Tquorvelmain::createMenus()
 {
-    const QStringList menuTitles = withAccessKeys({u" File "_s, u" Help "_s});
-    const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, u"Exit"_s});
+    const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), tr(" View "), u" Help "_s});
+    const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
+    const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
 
     // The captions keep their spaces; a screen reader gets plain names.
     installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
     QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
     File1->setAccessibleName(u"File"_s);
-    addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick);
+    addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick)->setShortcut(QKeySequence::Open);
     Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
     Refresh1->setShortcut(Qt::Key_F5);
     // Until a file has been probed there is nothing to probe again.
     Refresh1->setEnabled(false);
+    m_saveAction = addCommand(File1, fileItems[2], u"saveReportAction"_s, &Tquorvelmain::saveReport);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    // Until a report is shown there is nothing to save.
+    m_saveAction->setEnabled(false);
     File1->addSeparator();
-    addCommand(File1, fileItems[2], u"Exit1"_s, &Tquorvelmain::Exit1Click);
+    // Qt gives Quit no key on Windows, where Ctrl+Q is as common as on Linux.
+    addCommand(File1, fileItems[3], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
 
-    QMenu *Help1 = menuBar()->addMenu(menuTitles[1]);
+    QMenu *editMenu = menuBar()->addMenu(menuTitles[1]);
+    editMenu->setAccessibleName(tr("Edit"));
+    const QStringList editItems = withAccessKeys({tr("Find"), tr("Next Match"), tr("Previous Match")});
+    const auto addFindCommand = [this, editMenu](const QString &caption, const QString &name, const QKeySequence &keys,
+                                                 void (FindBar::*command)()) {
+        QAction *action = editMenu->addAction(caption, m_findBar, command);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+    };
+    addFindCommand(editItems[0], u"findAction"_s, QKeySequence::Find, &FindBar::open);
+    addFindCommand(editItems[1], u"findNextAction"_s, Qt::Key_F3, &FindBar::findNext);
+    addFindCommand(editItems[2], u"findPreviousAction"_s, Qt::SHIFT | Qt::Key_F3, &FindBar::findPrevious);
+
+    QMenu *viewMenu = menuBar()->addMenu(menuTitles[2]);
+    viewMenu->setAccessibleName(tr("View"));
+    QAction *fixedWidth = viewMenu->addAction(withAccessKeys({tr("Fixed-Width Font")}).constFirst());
+    fixedWidth->setObjectName(u"fixedWidthFontAction"_s);
+    fixedWidth->setCheckable(true);
+    fixedWidth->setChecked(QuorvelSettings().value(FixedWidthFontKey, false).toBool());
+    m_zoom->setFixedWidth(fixedWidth->isChecked());
+    connect(fixedWidth, &QAction::toggled, this, [this](bool checked) {
+        m_zoom->setFixedWidth(checked);
+        QuorvelSettings().setValue(FixedWidthFontKey, checked);
+    });
+
+    QMenu *Help1 = menuBar()->addMenu(menuTitles[3]);
     Help1->setAccessibleName(u"Help"_s);
-    addCommand(Help1, withAccessKeys({u"About"_s}).constFirst(), u"About1"_s, &Tquorvelmain::About1Click);
+    addCommand(Help1, helpItems[0], u"About1"_s, &Tquorvelmain::About1Click);
+    addCommand(Help1, helpItems[1], u"aboutQtAction"_s, &Tquorvelmain::aboutQt);
 }
 
 QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -199,6 +250,32 @@ void Tquorvelmain::loadvideoClick()
     loadvideofiles(OpenDialog1->chosenFiles());
 }
 
+void Tquorvelmain::saveReport()
+{
+    if (m_busy || !m_saveAction->isEnabled())
+        return;
+    if (!m_saveDialog) {
+        m_saveDialog = new SaveReportDialog(this);
+        m_saveDialog->setObjectName(u"saveReportDialog"_s);
+    }
+    // The report shown is always the one of the path that Refresh probes.
+    m_saveDialog->prepare(m_refreshPath);
+    const int result = m_saveDialog->exec();
+    activateWindow();
+    memo_main->setFocus();
+    if (result != QDialog::Accepted)
+        return;
+    const QString file = m_saveDialog->chosenFile();
+    const QString error = writeWholeFile(file, shownText(*memo_main).toUtf8());
+    if (!error.isEmpty()) {
+        QMessageBox::critical(
+            this, QCoreApplication::applicationName(),
+            tr("The report could not be saved as %1:\n%2").arg(QDir::toNativeSeparators(file), error));
+        return;
+    }
+    m_saveDialog->rememberFolder();
+}
+
 void Tquorvelmain::Exit1Click()
 {
     close();
@@ -207,6 +284,12 @@ void Tquorvelmain::Exit1Click()
 void Tquorvelmain::About1Click()
 {
     about->exec();
+}
+
+void Tquorvelmain::aboutQt()
+{
+    // Qt's own box, over this window rather than whichever window happens to be active.
+    QMessageBox::aboutQt(this);
 }
 
 void Tquorvelmain::Refresh1Click()
@@ -232,6 +315,7 @@ void Tquorvelmain::loadvideofiles(const QStringList &paths, const QStringList &n
     m_batchNotes = notes;
     if (paths.isEmpty()) {
         memo_main->clear();
+        m_saveAction->setEnabled(false);
         showBatchNotes();
         emit probesFinished();
         return;
@@ -279,6 +363,7 @@ void Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
     });
     // Until the report replaces it, the report area says what is being done.
     memo_main->setPlainText(progress);
+    m_saveAction->setEnabled(false);
     ProbeProcess->start();
 }
 
@@ -319,6 +404,7 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
     showReportText(memo_main, text);
     m_refreshPath = path;
     Refresh1->setEnabled(true);
+    m_saveAction->setEnabled(true);
 }
 
 void Tquorvelmain::showBatchNotes()

@@ -10,8 +10,11 @@
 #include <memory>
 
 class BusyWindowGuard;
+class FindBar;
 class FramedPlacement;
 class MediaOpenDialog;
+class ReportZoom;
+class SaveReportDialog;
 class Tabout;
 class QAction;
 class QMenu;
@@ -53,8 +56,10 @@ private:
     bool dragAppMessage(QEvent *event);
     void loadvideoClick();
     void Refresh1Click();
+    void saveReport();
     void Exit1Click();
     void About1Click();
+    void aboutQt();
     void loadvideofiles(const QStringList &paths, const QStringList &notes = {});
     void probeNext();
     void getfileinfo(const QString &path, const QString &progress);
@@ -66,8 +71,12 @@ private:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QPlainTextEdit *memo_main = nullptr;
+    FindBar *m_findBar = nullptr;
+    ReportZoom *m_zoom = nullptr;
     QAction *Refresh1 = nullptr;
     MediaOpenDialog *OpenDialog1 = nullptr;
+    QAction *m_saveAction = nullptr;
+    SaveReportDialog *m_saveDialog = nullptr;
     Tabout *about = nullptr;
     QString m_confirmedNameFilter;
     // The path that Refresh probes again.

@@ -1,5 +1,6 @@
 #include "reportzoom.h"
 
+#include <QFontDatabase>
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -64,11 +65,18 @@ void ReportZoom::zoomBy(int steps)
     showSize(std::clamp(m_sizeIndex + steps, 0, int(ZoomPointSizes.size()) - 1));
 }
 
+void ReportZoom::setFixedWidth(bool fixedWidth)
+{
+    m_fixedWidth = fixedWidth;
+    showSize(m_sizeIndex);
+}
+
 void ReportZoom::showSize(int sizeIndex)
 {
     m_sizeIndex = sizeIndex;
-    QFont font = m_startFont;
-    if (sizeIndex != m_startIndex)
+    QFont font = m_fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : m_startFont;
+    // The fixed-width font comes at the system's size, which is not one of the steps.
+    if (sizeIndex != m_startIndex || m_fixedWidth)
         font.setPointSize(ZoomPointSizes.at(sizeIndex));
     m_reportArea->setFont(font);
 }

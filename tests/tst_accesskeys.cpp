@@ -18,10 +18,13 @@ void TestAccessKeys::keys_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("marked");
 
-    QTest::newRow("menu bar") << QStringList{u" File "_s, u" Help "_s}
-                              << QStringList{u" &File "_s, u" &Help "_s};
-    QTest::newRow("File menu") << QStringList{u"Load File"_s, u"Refresh"_s, u"Exit"_s}
-                               << QStringList{u"&Load File"_s, u"&Refresh"_s, u"&Exit"_s};
+    QTest::newRow("menu bar") << QStringList{u" File "_s, u" Edit "_s, u" View "_s, u" Help "_s}
+                              << QStringList{u" &File "_s, u" &Edit "_s, u" &View "_s, u" &Help "_s};
+    QTest::newRow("File menu") << QStringList{u"Load File"_s, u"Refresh"_s, u"Save Report As\u2026"_s, u"Exit"_s}
+                               << QStringList{u"&Load File"_s, u"&Refresh"_s, u"&Save Report As\u2026"_s, u"&Exit"_s};
+    QTest::newRow("Edit menu") << QStringList{u"Find"_s, u"Next Match"_s, u"Previous Match"_s}
+                               << QStringList{u"&Find"_s, u"&Next Match"_s, u"&Previous Match"_s};
+    QTest::newRow("Help menu") << QStringList{u"About"_s, u"About Qt"_s} << QStringList{u"&About"_s, u"A&bout Qt"_s};
     QTest::newRow("taken letter skipped") << QStringList{u"Open"_s, u"Options"_s}
                                           << QStringList{u"&Open"_s, u"O&ptions"_s};
     QTest::newRow("taken regardless of case") << QStringList{u"open"_s, u"Other"_s}

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -217,6 +218,24 @@ bool showsBusyCursor(const QWidget &window)
     return window.cursor().shape() == Qt::BusyCursor;
 }
 
+// The title of the modal window that act opened, which is closed again at once; empty if act
+// opened none. A modal window's own event loop runs inside act, so it is over when act returns.
+QString modalTitleOpenedBy(const std::function<void()> &act)
+{
+    QString title;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&title] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start();
+    act();
+    return title;
+}
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> shown = QApplication::topLevelWidgets();
@@ -257,9 +276,13 @@ private slots:
     void keysReachTheReport();
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
+    void aboutOpensTheBoxModally_data();
     void aboutOpensTheBoxModally();
+    void standardKeysRunTheirCommands_data();
+    void standardKeysRunTheirCommands();
     void zoomChangesTheReportTextSize_data();
     void zoomChangesTheReportTextSize();
+    void fixedWidthFontIsKept();
     void toolHeldAfterItsKillDoesNotHoldTheWindow();
     void closedProgramDoesNotWaitForAHeldTool();
 };
@@ -283,12 +306,19 @@ void TestMainWindow::startsCentredWithItsMenus()
     QStringList titles;
     for (QAction *menu : window.menuBar()->actions())
         titles.append(menu->text());
-    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Help "_s}));
+    QCOMPARE(titles, (QStringList{u" &File "_s, u" &Edit "_s, u" &View "_s, u" &Help "_s}));
     QCOMPARE(action(window, u"loadvideo"_s)->text(), u"&Load File"_s);
+    QCOMPARE(action(window, u"loadvideo"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(action(window, u"Refresh1"_s)->text(), u"&Refresh"_s);
     QCOMPARE(action(window, u"Refresh1"_s)->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(action(window, u"Exit1"_s)->text(), u"&Exit"_s);
+    QCOMPARE(action(window, u"saveReportAction"_s)->text(), u"&Save Report As\u2026"_s);
+    QCOMPARE(action(window, u"findAction"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(action(window, u"findNextAction"_s)->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(action(window, u"findPreviousAction"_s)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QCOMPARE(action(window, u"Exit1"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(action(window, u"About1"_s)->text(), u"&About"_s);
+    QCOMPARE(action(window, u"aboutQtAction"_s)->text(), u"A&bout Qt"_s);
 
     action(window, u"Exit1"_s)->trigger();
     QVERIFY(!window.isVisible());
@@ -314,6 +344,9 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
 
     QTest::newRow("F5") << Input(
         [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
+    QTest::newRow("Ctrl+F") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    });
     QTest::newRow("Alt+F") << Input(
         [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
     QTest::newRow("typed text") << Input(
@@ -860,23 +893,71 @@ void TestMainWindow::tabLeavesTheReport()
     QVERIFY(window.isAncestorOf(QApplication::focusWidget()));
 }
 
+void TestMainWindow::aboutOpensTheBoxModally_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("About") << u"About1"_s << u"About"_s;
+    QTest::newRow("About Qt") << u"aboutQtAction"_s << u"About Qt"_s;
+}
+
 void TestMainWindow::aboutOpensTheBoxModally()
 {
+    QFETCH(QString, command);
+    QFETCH(QString, title);
     const FakeProbeFixture fake;
     Tquorvelmain window(fake.toolPath());
     window.show();
-    QString openedTitle;
-    QTimer::singleShot(10, &window, [&openedTitle] {
-        QWidget *box = QApplication::activeModalWidget();
-        QVERIFY(box);
-        openedTitle = box->windowTitle();
-        box->close();
-    });
 
-    action(window, u"About1"_s)->trigger();
-
-    QCOMPARE(openedTitle, u"About"_s);
+    QCOMPARE(modalTitleOpenedBy([&] { action(window, command)->trigger(); }), title);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::standardKeysRunTheirCommands_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    // The title of the dialog that the key opens; none where it closes the window.
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<bool>("duringRun");
+
+    for (const bool duringRun : {false, true}) {
+        const char *when = duringRun ? ", refused during a run" : "";
+        QTest::addRow("Ctrl+O, Load File%s", when) << (Qt::CTRL | Qt::Key_O) << u"Open"_s << duringRun;
+        QTest::addRow("Ctrl+Q, Exit%s", when) << (Qt::CTRL | Qt::Key_Q) << QString() << duringRun;
+    }
+}
+
+void TestMainWindow::standardKeysRunTheirCommands()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, opens);
+    QFETCH(bool, duringRun);
+    FakeProbeFixture fake;
+    Tquorvelmain window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QString opened = u"nothing pressed"_s;
+    bool visibleAfterKey = false;
+    const auto pressKey = [&] {
+        opened = modalTitleOpenedBy([key] { press(key); });
+        visibleAfterKey = window.isVisible();
+    };
+
+    if (duringRun) {
+        onToolWaiting(fake, &window, [&](qint64) {
+            pressKey();
+            press(Qt::Key_Escape);
+        });
+        QVERIFY(probed(window, fake.script(u"slow.mp4"_s, "linger=20000", Report)));
+        QCOMPARE(opened, QString());
+        QVERIFY(visibleAfterKey);
+        QCOMPARE(fake.probedPaths().size(), 1);
+    } else {
+        pressKey();
+        QCOMPARE(opened, opens);
+        QCOMPARE(visibleAfterKey, !opens.isEmpty());
+    }
 }
 
 void TestMainWindow::zoomChangesTheReportTextSize_data()
@@ -945,6 +1026,52 @@ void TestMainWindow::zoomChangesTheReportTextSize()
     QVERIFY(QTest::qWaitForWindowActive(&next));
     reportArea(next)->setPlainText(text);
     QCOMPARE(paintedTextHeight(next), startHeight);
+}
+
+// View, Fixed-Width Font: FFmpeg's columns line up, at the zoom's sizes, also after a new start.
+void TestMainWindow::fixedWidthFontIsKept()
+{
+    const FakeProbeFixture fake;
+    // Whatever fails, the next window starts in the described font again.
+    const auto describedFont = qScopeGuard([&fake] {
+        Tquorvelmain(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false);
+    });
+    // Two lines of as many letters, as wide as each other only in a fixed-width font.
+    const QString columns = u"iiiiiiii:\nMMMMMMMM:"_s;
+    const auto linesAlign = [](const Tquorvelmain &window) {
+        const QFontMetrics metrics(reportArea(window)->font());
+        return metrics.horizontalAdvance(u"iiiiiiii"_s) == metrics.horizontalAdvance(u"MMMMMMMM"_s);
+    };
+    {
+        Tquorvelmain window(fake.toolPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reportArea(window)->setPlainText(columns);
+        QAction *fixedWidth = action(window, u"fixedWidthFontAction"_s);
+        QCOMPARE(fixedWidth->text(), u"&Fixed-Width Font"_s);
+        QVERIFY(!fixedWidth->isChecked());
+        QVERIFY(!linesAlign(window));
+
+        fixedWidth->trigger();
+        QVERIFY(linesAlign(window));
+        QCOMPARE(reportArea(window)->font().pointSize(), 8);
+        reportArea(window)->setFocus();
+        press(Qt::CTRL | Qt::Key_Plus);
+        QCOMPARE(reportArea(window)->font().pointSize(), 9);
+        QVERIFY(linesAlign(window));
+    }
+    {
+        Tquorvelmain window(fake.toolPath());
+        QVERIFY(action(window, u"fixedWidthFontAction"_s)->isChecked());
+        QVERIFY(linesAlign(window));
+        QCOMPARE(reportArea(window)->font().pointSize(), 8);
+        // Back to the described font, which the next start keeps as well.
+        action(window, u"fixedWidthFontAction"_s)->trigger();
+        QCOMPARE(reportArea(window)->font(), window.font());
+    }
+    const Tquorvelmain next(fake.toolPath());
+    QVERIFY(!action(next, u"fixedWidthFontAction"_s)->isChecked());
+    QCOMPARE(reportArea(next)->font(), next.font());
 }
 
 // A tool killed while the system holds it (a read on a network file system that stopped

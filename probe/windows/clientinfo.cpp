@@ -111,7 +111,12 @@ int wmain()
     if (listMade)
         DeleteProcThreadAttributeList(list);
     if (!started) {
-        std::fwprintf(stderr, L"%ls: %ls\n", ffmpeg.c_str(), systemMessage(startError).c_str());
+        // The installer puts ffmpeg.exe beside this program: where it has gone, installing again
+        // brings it back, which a person learns rather than the system's words for a missing file.
+        if (startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND)
+            std::fwprintf(stderr, L"FFmpeg is not installed (%ls): install Quorvel again\n", ffmpeg.c_str());
+        else
+            std::fwprintf(stderr, L"%ls: %ls\n", ffmpeg.c_str(), systemMessage(startError).c_str());
         return 1;
     }
     CloseHandle(process.hThread);

@@ -89,7 +89,9 @@ def check_menus():
     items = [node for node, _ in walk(bar) if node.getRole() == pyatspi.ROLE_MENU_ITEM]
     names = [item.name for item in items]
     print(f"menu items: {names}")
-    expected = ["File", "Load File", "Refresh", "Exit", "Help", "About"]
+    expected = ["File", "Load File", "Refresh", "Save Report As…", "Exit", "Edit", "Find", "Next Match",
+                "Previous Match", "View",
+                "Fixed-Width Font", "Help", "About", "About Qt"]
     if names != expected:
         sys.exit(f"the menu items are named {names}, not {expected}")
 
