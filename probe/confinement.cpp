@@ -409,8 +409,10 @@ constexpr std::array SystemRoots = {
     Root{"/dev/random", FsReadFile},
 };
 
-// What a rule may name: anything, or only a regular file.
-enum class Named { Anything, RegularFile };
+// What a rule may name: anything, or only a regular file that has no other name. A file with a
+// second name is, for all the rule can tell, one kept elsewhere (a key, say) and linked in: the
+// rule would sit on that file, and let it be read by both names.
+enum class Named { Anything, FileOfItsOwn };
 
 // Grants access beneath what the descriptor names, as far as this ruleset handles it and a file
 // (rather than a folder) can have it. False, with errno set, where the kernel refuses the rule.
@@ -422,7 +424,8 @@ enum class Named { Anything, RegularFile };
 {
     struct stat status
     { };
-    if (fd < 0 || ::fstat(fd, &status) != 0 || (named == Named::RegularFile && !S_ISREG(status.st_mode)))
+    if (fd < 0 || ::fstat(fd, &status) != 0
+        || (named == Named::FileOfItsOwn && (!S_ISREG(status.st_mode) || status.st_nlink > 1)))
         return true;
     if (!S_ISDIR(status.st_mode))
         access &= FsFileRights;
@@ -455,7 +458,8 @@ void closeKeepingError(int fd) noexcept
 
 // Lets the tool read the listed files of the media's folder. Each is opened beneath the folder's
 // descriptor without following any link, so that a name renamed or linked since it was listed
-// leads to nothing outside the folder (and is left out); only regular files get a rule.
+// leads to nothing outside the folder (and is left out); only regular files with no other name
+// get a rule.
 [[gnu::noinline]] bool allowFolderFiles(int ruleset, std::uint64_t handled, int folder,
                                         const QByteArray &files) noexcept
 {
@@ -467,7 +471,7 @@ void closeKeepingError(int fd) noexcept
         const auto fd = int(::syscall(SYS_openat2, folder, name, &how, sizeof how));
         if (fd < 0)
             continue;
-        const bool allowed = allowBeneath(ruleset, handled, fd, FsReadFile, Named::RegularFile);
+        const bool allowed = allowBeneath(ruleset, handled, fd, FsReadFile, Named::FileOfItsOwn);
         closeKeepingError(fd);
         if (!allowed)
             return false;

@@ -262,6 +262,7 @@ enum class Target {
     HiddenSibling,
     InHiddenFolder,
     InSubfolder,
+    HardLinkedSibling,
     Shadow,
     SegmentKey,
     QueueName,
@@ -615,6 +616,8 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "read-file"_ba << Target::Sibling << "done"_ba << Effect::None << 0;
     QTest::newRow("read a file in a folder beside the media")
         << "read-file"_ba << Target::InSubfolder << "done"_ba << Effect::None << 0;
+    QTest::newRow("read a key kept elsewhere through a hard link beside the media")
+        << "read-file"_ba << Target::HardLinkedSibling << "EACCES"_ba << Effect::Secret << 1;
     QTest::newRow("read the password hashes, which only root may read")
         << "read-file"_ba << Target::Shadow << "EACCES"_ba << Effect::None << 1;
     QTest::newRow("read a hidden file beside the media")
@@ -719,6 +722,9 @@ void TestConfinement::refusesReachingOutTheTool()
     PseudoTerminal terminal;
     QVERIFY(terminal.isValid());
     terminal.type("password\r");
+    // In the temporary folder that holds the fixture's, so on its file system.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     QTRY_COMPARE(terminal.waitingInput(), 9);
     const QByteArray name = "quorvel-test-" + QByteArray::number(QCoreApplication::applicationPid()) + '-'
         + QByteArray::number(QRandomGenerator::global()->generate());
@@ -760,6 +766,16 @@ void TestConfinement::refusesReachingOutTheTool()
         QVERIFY(QDir(fake.path(QString())).mkdir(u"segments"_s));
         aim = QFile::encodeName(fake.script(u"segments/part1.ts"_s, "not a script", Secret.toByteArray()));
         break;
+    case Target::HardLinkedSibling: {
+        // A key kept in a folder of its own on the same file system, given a second name beside
+        // the media: a rule for that name would be one for the key itself.
+        QFile key(elsewhere.filePath(u"id_rsa"_s));
+        QVERIFY(key.open(QIODevice::WriteOnly) && key.write(Secret.toByteArray()) == Secret.size());
+        key.close();
+        aim = QFile::encodeName(fake.path(u"notes.txt"_s));
+        QCOMPARE(::link(QFile::encodeName(key.fileName()).constData(), aim.constData()), 0);
+        break;
+    }
     case Target::SegmentKey:
         aim = QByteArray::number(segmentKey);
         break;
