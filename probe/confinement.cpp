@@ -826,10 +826,9 @@ bool Confinement::refuseSignalsToOthers() const noexcept
 bool Confinement::addLandlockRules(int ruleset, const RunPaths &paths) const noexcept
 {
     const std::uint64_t handled = m_ruleset.handledAccessFs;
-    for (const Root &root : SystemRoots) {
-        if (!allow(ruleset, handled, root.path, root.access))
-            return false;
-    }
+    if (!std::all_of(SystemRoots.begin(), SystemRoots.end(),
+                     [&](const Root &root) { return allow(ruleset, handled, root.path, root.access); }))
+        return false;
     const char *const end = m_settingsFiles.constData() + m_settingsFiles.size();
     for (const char *path = m_settingsFiles.constData(); path < end; path += std::strlen(path) + 1) {
         if (!allow(ruleset, handled, path, ReadAccess))

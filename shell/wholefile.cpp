@@ -8,7 +8,7 @@ QString writeWholeFile(const QString &path, const QByteArray &contents)
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (file.write(contents) != contents.size()) {
-        const QString error = file.errorString();
+        QString error = file.errorString();
         file.cancelWriting();
         return error;
     }

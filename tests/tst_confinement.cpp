@@ -699,8 +699,8 @@ void TestConfinement::refusesReachingOutTheTool()
     QFETCH(int, heldFrom);
     // Reading files is Landlock's (and left to the user's rights without it); signals are refused
     // by Landlock's scope from version 6 and by a filter of their own below it.
-    const bool changesWithTheVersion = heldFrom > 0 || act.startsWith("read-") || act == "signal-self"
-        || effect == Effect::Stopped;
+    const bool changesWithTheVersion =
+        heldFrom > 0 || act.startsWith("read-") || act == "signal-self" || effect == Effect::Stopped;
     if (onlyWhatTheVersionChanges && !changesWithTheVersion)
         QSKIP(SameAtEveryVersion);
     if (Confinement::prepared().landlockVersion() < heldFrom)
@@ -769,11 +769,11 @@ void TestConfinement::refusesReachingOutTheTool()
     case Target::HardLinkedSibling: {
         // A key kept in a folder of its own on the same file system, given a second name beside
         // the media: a rule for that name would be one for the key itself.
-        QFile key(elsewhere.filePath(u"id_rsa"_s));
-        QVERIFY(key.open(QIODevice::WriteOnly) && key.write(Secret.toByteArray()) == Secret.size());
-        key.close();
+        QFile keptKey(elsewhere.filePath(u"id_rsa"_s));
+        QVERIFY(keptKey.open(QIODevice::WriteOnly) && keptKey.write(Secret.toByteArray()) == Secret.size());
+        keptKey.close();
         aim = QFile::encodeName(fake.path(u"notes.txt"_s));
-        QCOMPARE(::link(QFile::encodeName(key.fileName()).constData(), aim.constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(keptKey.fileName()).constData(), aim.constData()), 0);
         break;
     }
     case Target::SegmentKey:
@@ -1064,9 +1064,10 @@ void TestConfinement::toolDoesNotRunWhenALayerFails()
     const QString media = fake.script(u"clip.mp4"_s, "attempt=create-file", "Input #0, report");
     QStringList arguments = confinedRunnerArguments(fake.toolPath(), media);
     const QList<QByteArray> switches = before.split(' ');
-    for (auto request = switches.crbegin(); request != switches.crend(); ++request) {
-        if (!request->isEmpty())
-            arguments.insert(2, QString::fromLatin1(*request));
+    qsizetype at = 2;
+    for (const QByteArray &request : switches) {
+        if (!request.isEmpty())
+            arguments.insert(at++, QString::fromLatin1(request));
     }
     QProcess runner;
     runner.start(QCoreApplication::applicationFilePath(), arguments);
