@@ -381,6 +381,7 @@ std::vector<sock_filter> buildFilter(int landlockVersion, int &error)
 // the processors from /proc and /sys, and the devices every program may use.
 struct Root
 {
+    // cppcheck-suppress unusedStructMember ; read in addLandlockRules, in a lambda cppcheck does not follow
     const char *path;
     std::uint64_t access;
 };
