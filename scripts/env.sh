@@ -13,6 +13,6 @@ if [[ -z ${XDG_RUNTIME_DIR:-} || ! -d $XDG_RUNTIME_DIR ]]; then
 fi
 
 # The builds go through ccache (the CMake presets' compiler launcher). Paths below the project are
-# hashed relative to it, and the build folder not at all, so that a copy or a clone of the tree
-# elsewhere finds what this one compiled.
+# hashed relative to it, and the build folder not at all, so that a clone of the tree elsewhere can
+# reuse what this one compiled (not the test suites, which have their build folder compiled in).
 export CCACHE_BASEDIR=$project_dir CCACHE_NOHASHDIR=1

@@ -105,7 +105,7 @@ windows_unpack_prepared() {
 }
 
 # windows_pack_prepared DIR: writes the cache folders of the current recipe (windows_qt and
-# windows_ffmpeg) as archives into DIR, with their SHA256SUMS; the same folders give the same bytes.
+# windows_ffmpeg_dir) as archives into DIR, with their SHA256SUMS.
 windows_pack_prepared() {
   local dir=$1 folder names=()
   mkdir -p "$dir"
