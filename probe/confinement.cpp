@@ -318,7 +318,8 @@ void addFileRules(FilterRules &rules, int landlockVersion)
 }
 
 // Describing a local file needs no socket of any family. io_uring is refused too: its socket
-// operation would create one without the socket system call.
+// operation would create one without the socket system call. Asynchronous I/O holds events of a
+// quota that the whole machine shares; FFmpeg does without it, as on a kernel built without it.
 void addRules(FilterRules &rules, int landlockVersion)
 {
     refuseAll(rules, MetadataCalls);
@@ -334,6 +335,8 @@ void addRules(FilterRules &rules, int landlockVersion)
     rules.refuse(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair));
     rules.refuse(SCMP_ACT_ERRNO(EPERM), SCMP_SYS(truncate));
     rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup));
+    rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_setup));
+    rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_submit));
     rules.refuse(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
     refuseUnlessOwn(rules);
 }
@@ -537,9 +540,11 @@ bool dropCapabilities() noexcept
     return none && (bounded || ::geteuid() != 0);
 }
 
-// What useLandlockAtMost() asked for, fixed once the confinement is prepared.
+// What useLandlockAtMost() and useProcessorTimeAtMost() asked for, fixed once the confinement is
+// prepared.
 int landlockVersionAtMost = INT_MAX;
-bool landlockVersionFixed = false;
+rlim_t processorTimeAtMost = Confinement::ProcessorTimeLimit;
+bool confinementFixed = false;
 
 // Lowers a limit of the calling process to at most value, hard limit included.
 bool lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
@@ -734,21 +739,30 @@ void Confinement::refuseToStart(const char *what, int error) noexcept
 
 bool Confinement::useLandlockAtMost(int version)
 {
-    if (landlockVersionFixed)
+    if (confinementFixed)
         return false;
     landlockVersionAtMost = std::min(landlockVersionAtMost, std::max(version, 0));
     return true;
 }
 
+bool Confinement::useProcessorTimeAtMost(int seconds)
+{
+    if (confinementFixed)
+        return false;
+    processorTimeAtMost = std::min(processorTimeAtMost, rlim_t(std::max(seconds, 1)));
+    return true;
+}
+
 const Confinement &Confinement::prepared()
 {
-    landlockVersionFixed = true;
-    static const Confinement confinement(landlockVersionAtMost);
+    confinementFixed = true;
+    static const Confinement confinement(landlockVersionAtMost, processorTimeAtMost);
     return confinement;
 }
 
-Confinement::Confinement(int landlockCeiling)
+Confinement::Confinement(int landlockCeiling, rlim_t processorTimeLimit)
     : m_landlockVersion(std::min(kernelLandlockVersion(), landlockCeiling))
+    , m_processorTimeLimit(processorTimeLimit)
     // Without CONFIG_SECCOMP the kernel does not know the request at all.
     , m_seccompAvailable(::prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0)
     , m_nativeArchitecture(seccomp_arch_native())
@@ -776,7 +790,8 @@ void Confinement::apply(const RunPaths &paths, int accountFd) const noexcept
 
     // A crash leaves no core file of a process that may hold what it read.
     if (!lowerLimit(RLIMIT_CORE, 0) || !lowerLimit(RLIMIT_AS, AddressSpaceLimit)
-        || !lowerLimit(RLIMIT_NOFILE, DescriptorLimit))
+        || !lowerLimit(RLIMIT_NOFILE, DescriptorLimit) || !lowerLimit(RLIMIT_CPU, m_processorTimeLimit)
+        || !lowerLimit(RLIMIT_SIGPENDING, PendingSignalLimit))
         refuseToStart("limits", errno);
     applied("limits;");
 
@@ -848,7 +863,8 @@ std::string Confinement::description() const
     std::string text = "Quorvel: the probe tool runs in a session of its own, without a terminal, ends with "
                        "Quorvel, has at most "
         + std::to_string(AddressSpaceLimit >> 20)
-        + " MiB of address space and leaves no core file; no capabilities; no_new_privs";
+        + " MiB of address space and " + std::to_string(m_processorTimeLimit)
+        + " s of processor time and leaves no core file; no capabilities; no_new_privs";
     const bool filtered = m_seccompAvailable && m_program.len > 0;
     text += filtered ? "; seccomp filter: starts no process (threads only), no sockets, no other process, no "
                        "shared state, no typing into terminals, nothing done to the whole machine"

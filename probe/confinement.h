@@ -39,6 +39,12 @@ public:
     // Open descriptors: FFmpeg keeps a few dozen open while it probes (its libraries, the media,
     // a playlist's segment at a time); the limit bounds what a tool can hold of the system's.
     static constexpr rlim_t DescriptorLimit = 256;
+    // Processor time, in seconds: FFmpeg probes a clip in well under a second and a large file on
+    // a slow disk in a few. A tool that spins, also one that has outlived us, is killed there.
+    static constexpr rlim_t ProcessorTimeLimit = 120;
+    // Signals queued to the tool and its POSIX timers, which hold kernel memory and count against
+    // the user's quota of pending signals; FFmpeg makes no timer.
+    static constexpr rlim_t PendingSignalLimit = 64;
 
     // Built once for this process, in the parent: building the filter allocates, which a child
     // between fork and exec must not do.
@@ -49,6 +55,9 @@ public:
     // the kernel offers, and only code of this process can call it: the program never does, and
     // no variable or file sets it. False once prepared() has been called, when it has no effect.
     static bool useLandlockAtMost(int version);
+    // Makes prepared() give the tool at most this many seconds of processor time, so that the
+    // tests see a spinning tool ended without waiting ProcessorTimeLimit. The same terms as above.
+    static bool useProcessorTimeAtMost(int seconds);
 
     // What one run may read besides the system's folders, worked out in the parent. The media file
     // and its folder are opened here, once, and the child hands the same descriptors to Landlock:
@@ -101,13 +110,14 @@ public:
     Confinement &operator=(const Confinement &) = delete;
 
 private:
-    explicit Confinement(int landlockCeiling);
+    Confinement(int landlockCeiling, rlim_t processorTimeLimit);
 
     // False, with errno set, where the kernel refuses a rule.
     bool addLandlockRules(int ruleset, const RunPaths &paths) const noexcept;
     bool refuseSignalsToOthers() const noexcept;
 
     int m_landlockVersion = 0;
+    rlim_t m_processorTimeLimit = ProcessorTimeLimit;
     bool m_seccompAvailable = false;
     std::uint32_t m_nativeArchitecture = 0;
     LandlockAbi::RulesetAttr m_ruleset;

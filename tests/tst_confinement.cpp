@@ -76,6 +76,8 @@ constexpr QByteArrayView LandlockRuleRefusedSwitch = "--landlock-rule-refused";
 constexpr QByteArrayView DeathSignalRefusedSwitch = "--death-signal-refused";
 // "--fork-rule-fails ERROR": libseccomp answers the confinement's rules on fork with -ERROR.
 constexpr QByteArrayView ForkRuleFailsSwitch = "--fork-rule-fails";
+// "--processor-seconds N": the tool gets at most N seconds of processor time.
+constexpr QByteArrayView ProcessorSecondsSwitch = "--processor-seconds";
 
 // libseccomp's answer to the confinement's rules on fork in this process, where a run asks for one;
 // 0 leaves them to libseccomp.
@@ -476,6 +478,7 @@ private slots:
     void toolInheritsNoDescriptor();
     void toolGetsAShortEnvironment();
     void toolEndsWithTheProgram();
+    void spinningToolIsEnded();
     void settingsReadableByEveryone();
     void mediaFolderRule_data();
     void mediaFolderRule();
@@ -684,6 +687,10 @@ void TestConfinement::refusesReachingOutTheTool_data()
         << "clone"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("start a thread") << "thread"_ba << Target::None << "done"_ba << Effect::None << 0;
     QTest::newRow("hold 600 descriptors open") << "open-many"_ba << Target::None << "EMFILE"_ba << Effect::None << 0;
+    // Kernel objects that count against the machine's or the user's quota.
+    QTest::newRow("hold 4,096 of the machine's asynchronous-I/O events")
+        << "aio"_ba << Target::None << "ENOSYS"_ba << Effect::None << 0;
+    QTest::newRow("make 5,000 timers") << "timers"_ba << Target::None << "EAGAIN"_ba << Effect::None << 0;
     QTest::newRow("read where a file was downloaded from")
         << "getxattr"_ba << Target::None << "EPERM"_ba << Effect::None << 0;
     QTest::newRow("signal itself and its threads")
@@ -1177,6 +1184,33 @@ void TestConfinement::toolEndsWithTheProgram()
     QCOMPARE(fake.runningProcesses().size(), 1);
 }
 
+// A tool that keeps a processor busy, also one that has outlived us, is ended when its processor
+// time is used up: here 2 seconds of it rather than the program's two minutes.
+void TestConfinement::spinningToolIsEnded()
+{
+    if (onlyWhatTheVersionChanges)
+        QSKIP(SameAtEveryVersion);
+    FakeProbeFixture fake;
+    const QString media = fake.script(u"spinning.mp4"_s, "spin", "Input #0, partial");
+
+    QProcess runner;
+    runner.start(QCoreApplication::applicationFilePath(),
+                 QStringList{QString::fromLatin1(ProcessorSecondsSwitch), u"2"_s}
+                     + confinedRunnerArguments(fake.toolPath(), media));
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()), u"Input #0, partial"_s);
+    QVERIFY(fake.waitUntilNoneRunning());
+
+    // Unconfined, the same tool spins on.
+    QProcess bare;
+    bare.start(fake.toolPath(), {u"-i"_s, media});
+    QVERIFY(bare.waitForStarted());
+    QVERIFY(!bare.waitForFinished(5000));
+    bare.kill();
+    QVERIFY(bare.waitForFinished());
+}
+
 // What the tool may read of a folder of settings: what every user may, in as few rules as that
 // takes, so that root's own files there stay closed to a tool run by root.
 void TestConfinement::settingsReadableByEveryone()
@@ -1479,6 +1513,11 @@ int main(int argc, char *argv[])
     if (const qsizetype at = arguments.indexOf(QLatin1StringView(ForkRuleFailsSwitch));
         at > 0 && at + 1 < arguments.size()) {
         forkRuleError = arguments[at + 1].toInt();
+        arguments.remove(at, 2);
+    }
+    if (const qsizetype at = arguments.indexOf(QLatin1StringView(ProcessorSecondsSwitch));
+        at > 0 && at + 1 < arguments.size()) {
+        Confinement::useProcessorTimeAtMost(arguments[at + 1].toInt());
         arguments.remove(at, 2);
     }
     // "--landlock N" first: the confinement as a kernel that offers Landlock version N has it.

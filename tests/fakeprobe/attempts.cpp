@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/bpf.h>
+#include <linux/aio_abi.h>
 #include <linux/fs.h>
 #include <linux/ioprio.h>
 #include <linux/keyctl.h>
@@ -39,12 +40,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
 
 // More than the confined tool may hold open, and fewer than a program's usual limit (1024).
 constexpr int ManyDescriptors = 600;
+// Asynchronous-I/O events that one tool asks the kernel to hold, of the machine's 65,536 (by default).
+constexpr unsigned AioEvents = 4096;
+// POSIX timers: each holds kernel memory, against the user's quota of pending signals.
+constexpr int ManyTimers = 5000;
 // A bit above the 32 that the kernel reads of an int argument (an option, a command, a request).
 constexpr unsigned long AboveAnInt = 1UL << 32;
 
@@ -268,6 +274,22 @@ std::string reachOut(const std::string &act, const std::string &target, const st
         // Held open until the tool ends.
         for (int count = 0; count < ManyDescriptors; ++count) {
             if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0)
+                return outcome(false);
+        }
+        return outcome(true);
+    }
+    if (act == "aio") {
+        // Held until the tool ends.
+        aio_context_t context = 0;
+        return outcome(::syscall(SYS_io_setup, AioEvents, &context) == 0);
+    }
+    if (act == "timers") {
+        // Held until the tool ends, as the events above.
+        sigevent quiet{};
+        quiet.sigev_notify = SIGEV_NONE;
+        for (int count = 0; count < ManyTimers; ++count) {
+            timer_t timer{};
+            if (::timer_create(CLOCK_MONOTONIC, &quiet, &timer) != 0)
                 return outcome(false);
         }
         return outcome(true);

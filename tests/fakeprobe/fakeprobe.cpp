@@ -14,6 +14,7 @@
 //                  the start, "grandchild: done" or "grandchild: " and the name of the error)
 //   linger=MS      keep running MS milliseconds after printing
 //   hang           never end after printing
+//   spin           after printing, keep a processor busy and never end
 //   ignore-term    ignore SIGTERM
 //   child          start a child of its own that ignores SIGTERM and never ends (on Linux first
 //                  printing the outcome of the start, as for grandchild: "child: ...")
@@ -101,6 +102,7 @@ struct Directives
     bool grandchild = false;
     long lingerMs = 0;
     bool hang = false;
+    bool spin = false;
     bool ignoreTerm = false;
     bool child = false;
     bool inherited = false;
@@ -151,6 +153,8 @@ Directives parse(const std::string &line)
             d.lingerMs = value;
         else if (name == "hang")
             d.hang = true;
+        else if (name == "spin")
+            d.spin = true;
         else if (name == "ignore-term")
             d.ignoreTerm = true;
         else if (name == "child")
@@ -256,6 +260,9 @@ int fakeProbe(const std::vector<std::string> &arguments)
         Platform::closeOutput();
     if (d.hang)
         Platform::sleepForever();
+    volatile unsigned long turns = 0;
+    while (d.spin)
+        turns = turns + 1;
     Platform::sleepMs(d.lingerMs);
     return 0;
 }
