@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-const QString &MediaOpenFilter()
+const QString &mediaOpenFilter()
 {
     static const QString filter = u"All Audio and Video Files|" + AudioExtensionList + VideoExtensionList
         + u"|Audio Files|" + AudioExtensionList + u"|Video Files|" + VideoExtensionList + u"|All Files|*|";
     return filter;
 }
 
-bool IsMediaFileName(QStringView name)
+bool isMediaFileName(QStringView name)
 {
     const auto isDelimiter = [](QChar c) { return c == u'.' || c == u'/' || c == u'\\' || c == u':'; };
     const auto delimiter = std::find_if(name.rbegin(), name.rend(), isDelimiter);

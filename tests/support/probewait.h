@@ -1,6 +1,6 @@
 #pragma once
 
-#include "p_main.h"
+#include "mainwindow.h"
 #include "proberun.h"
 
 #include <QSignalSpy>
@@ -14,16 +14,16 @@ constexpr int ProbesTimeoutMs = 60000;
 
 // Does request (a call, a key, a command, a drop that starts probing) and waits until the window
 // has probed what was asked for. False if nothing was probed within the time given.
-inline bool probedAfter(Tquorvelmain &window, const std::function<void()> &request, int timeoutMs = ProbesTimeoutMs)
+inline bool probedAfter(MainWindow &window, const std::function<void()> &request, int timeoutMs = ProbesTimeoutMs)
 {
-    QSignalSpy finished(&window, &Tquorvelmain::probesFinished);
+    QSignalSpy finished(&window, &MainWindow::probesFinished);
     request();
     return !finished.isEmpty() || finished.wait(timeoutMs);
 }
 
-inline bool probed(Tquorvelmain &window, const QString &path)
+inline bool probed(MainWindow &window, const QString &path)
 {
-    return probedAfter(window, [&window, &path] { window.loadvideofile(path); });
+    return probedAfter(window, [&window, &path] { window.probeFile(path); });
 }
 
 // Starts run and waits for its end, as the window does, but in the test's own wait.

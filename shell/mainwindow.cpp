@@ -1,4 +1,4 @@
-#include "p_main.h"
+#include "mainwindow.h"
 
 #include "accesskeys.h"
 #include "busywindowguard.h"
@@ -10,7 +10,7 @@
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
 #include "menutitleaccessible.h"
-#include "p_about.h"
+#include "aboutdialog.h"
 #include "proberun.h"
 #include "quorvelsettings.h"
 #include "reportcut.h"
@@ -116,7 +116,7 @@ void reportStartFailure(const QString &toolPath, const QString &reason)
 
 } // namespace
 
-Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
+MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     : QMainWindow(parent)
     , m_toolPath(toolPath)
 {
@@ -124,49 +124,44 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     setFont(QFont(u"Verdana"_s, FontPointSize));
     resize(OuterSize);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(u"PageControl1"_s);
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(u"TabSheet1"_s);
-    PageControl1->addTab(TabSheet1, u"Main"_s);
-    PageControl1->setAccessibleName(u"Pages"_s);
-    TabSheet1->setAccessibleName(u"Main page"_s);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"mainTabs"_s);
+    m_mainPage = new QWidget;
+    m_mainPage->setObjectName(u"mainPage"_s);
+    m_tabs->addTab(m_mainPage, u"Main"_s);
+    m_tabs->setAccessibleName(u"Pages"_s);
+    m_mainPage->setAccessibleName(u"Main page"_s);
 
-    memo_main = new QPlainTextEdit(TabSheet1);
-    memo_main->setObjectName(u"memo_main"_s);
-    memo_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_main->setAccessibleName(u"Report"_s);
-    memo_main->setAccessibleDescription(u"The report of the last probed file"_s);
+    m_report = new QPlainTextEdit(m_mainPage);
+    m_report->setObjectName(u"report"_s);
+    m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_report->setAccessibleName(u"Report"_s);
+    m_report->setAccessibleDescription(u"The report of the last probed file"_s);
     // Tab leaves the report area, as in any form; a tab typed after Ctrl+A would replace the report.
-    memo_main->setTabChangesFocus(true);
-    auto *layout = new QVBoxLayout(TabSheet1);
+    m_report->setTabChangesFocus(true);
+    auto *layout = new QVBoxLayout(m_mainPage);
     layout->setContentsMargins(QMargins());
-    layout->addWidget(memo_main);
-    m_findBar = new FindBar(memo_main, TabSheet1);
+    layout->addWidget(m_report);
+    m_findBar = new FindBar(m_report, m_mainPage);
     layout->addWidget(m_findBar);
-    setCentralWidget(PageControl1);
+    setCentralWidget(m_tabs);
 
-    m_zoom = new ReportZoom(memo_main, this);
+    m_zoom = new ReportZoom(m_report, this);
     createMenus();
-    FormCreate();
-    about = new Tabout(this);
+    // Qt delivers drags to the report area's viewport; only the report area takes dropped files.
+    m_report->viewport()->installEventFilter(this);
+    m_aboutDialog = new AboutDialog(this);
     // The size is the window's outer size, its frame included, and it opens centred on the
     // screen, never larger than it. Without a window manager there is no frame.
     m_placement = new FramedPlacement(
         this, [](QMargins frame, const QRect &available) { return placedGeometry(OuterSize, frame, available); });
     // The report is what the keys are for: Ctrl+A, Ctrl+C copies it at once.
-    memo_main->setFocus();
+    m_report->setFocus();
 }
 
-Tquorvelmain::~Tquorvelmain() = default;
+MainWindow::~MainWindow() = default;
 
-void Tquorvelmain::FormCreate()
-{
-    // Qt delivers drags to the report area's viewport; only the report area takes dropped files.
-    memo_main->viewport()->installEventFilter(this);
-}
-
-void Tquorvelmain::createMenus()
+void MainWindow::createMenus()
 {
     const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), tr(" View "), u" Help "_s});
     const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
@@ -175,20 +170,20 @@ void Tquorvelmain::createMenus()
     // The captions keep their spaces; a screen reader gets plain names.
     installMenuTitleNames();
     menuBar()->setAccessibleName(u"Menu bar"_s);
-    QMenu *File1 = menuBar()->addMenu(menuTitles[0]);
-    File1->setAccessibleName(u"File"_s);
-    addCommand(File1, fileItems[0], u"loadvideo"_s, &Tquorvelmain::loadvideoClick)->setShortcut(QKeySequence::Open);
-    Refresh1 = addCommand(File1, fileItems[1], u"Refresh1"_s, &Tquorvelmain::Refresh1Click);
-    Refresh1->setShortcut(Qt::Key_F5);
+    QMenu *fileMenu = menuBar()->addMenu(menuTitles[0]);
+    fileMenu->setAccessibleName(u"File"_s);
+    addCommand(fileMenu, fileItems[0], u"loadFileAction"_s, [this] { open(); })->setShortcut(QKeySequence::Open);
+    m_refreshAction = addCommand(fileMenu, fileItems[1], u"refreshAction"_s, [this] { refresh(); });
+    m_refreshAction->setShortcut(Qt::Key_F5);
     // Until a file has been probed there is nothing to probe again.
-    Refresh1->setEnabled(false);
-    m_saveAction = addCommand(File1, fileItems[2], u"saveReportAction"_s, &Tquorvelmain::saveReport);
+    m_refreshAction->setEnabled(false);
+    m_saveAction = addCommand(fileMenu, fileItems[2], u"saveReportAction"_s, [this] { saveReport(); });
     m_saveAction->setShortcut(QKeySequence::Save);
     // Until a report is shown there is nothing to save.
     m_saveAction->setEnabled(false);
-    File1->addSeparator();
+    fileMenu->addSeparator();
     // Qt gives Quit no key on Windows, where Ctrl+Q is as common as on Linux.
-    addCommand(File1, fileItems[3], u"Exit1"_s, &Tquorvelmain::Exit1Click)->setShortcut(Qt::CTRL | Qt::Key_Q);
+    addCommand(fileMenu, fileItems[3], u"exitAction"_s, [this] { close(); })->setShortcut(Qt::CTRL | Qt::Key_Q);
 
     QMenu *editMenu = menuBar()->addMenu(menuTitles[1]);
     editMenu->setAccessibleName(tr("Edit"));
@@ -215,42 +210,42 @@ void Tquorvelmain::createMenus()
         QuorvelSettings().setValue(FixedWidthFontKey, checked);
     });
 
-    QMenu *Help1 = menuBar()->addMenu(menuTitles[3]);
-    Help1->setAccessibleName(u"Help"_s);
-    addCommand(Help1, helpItems[0], u"About1"_s, &Tquorvelmain::About1Click);
-    addCommand(Help1, helpItems[1], u"aboutQtAction"_s, &Tquorvelmain::aboutQt);
+    QMenu *helpMenu = menuBar()->addMenu(menuTitles[3]);
+    helpMenu->setAccessibleName(u"Help"_s);
+    addCommand(helpMenu, helpItems[0], u"aboutAction"_s, [this] { about(); });
+    addCommand(helpMenu, helpItems[1], u"aboutQtAction"_s, [this] { aboutQt(); });
 }
 
-QAction *Tquorvelmain::addCommand(QMenu *menu, const QString &caption, const QString &name,
-                                  void (Tquorvelmain::*command)())
+QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, const QString &name,
+                                const std::function<void()> &command)
 {
-    QAction *action = menu->addAction(
-        caption, this, [this, command] { runReportingErrors(this, [this, command] { (this->*command)(); }); });
+    QAction *action =
+        menu->addAction(caption, this, [this, command] { runReportingErrors(this, [&command] { command(); }); });
     action->setObjectName(name);
     return action;
 }
 
-void Tquorvelmain::loadvideoClick()
+void MainWindow::open()
 {
     if (m_busy)
         return;
-    if (!OpenDialog1) {
-        OpenDialog1 = new MediaOpenDialog(this);
-        OpenDialog1->setObjectName(u"OpenDialog1"_s);
+    if (!m_openDialog) {
+        m_openDialog = new MediaOpenDialog(this);
+        m_openDialog->setObjectName(u"openDialog"_s);
     }
-    OpenDialog1->prepare(nameFiltersFromFilter(MediaOpenFilter()), m_confirmedNameFilter);
-    const int result = OpenDialog1->exec();
+    m_openDialog->prepare(nameFiltersFromFilter(mediaOpenFilter()), m_confirmedNameFilter);
+    const int result = m_openDialog->exec();
     // However the dialog closed, the keys go back to the report, also when the window that had
     // them last was the dialog's completion box.
     activateWindow();
-    memo_main->setFocus();
+    m_report->setFocus();
     if (result != QDialog::Accepted)
         return;
-    m_confirmedNameFilter = OpenDialog1->chosenNameFilter();
-    loadvideofiles(OpenDialog1->chosenFiles());
+    m_confirmedNameFilter = m_openDialog->chosenNameFilter();
+    probeFiles(m_openDialog->chosenFiles());
 }
 
-void Tquorvelmain::saveReport()
+void MainWindow::saveReport()
 {
     if (m_busy || !m_saveAction->isEnabled())
         return;
@@ -262,11 +257,11 @@ void Tquorvelmain::saveReport()
     m_saveDialog->prepare(m_refreshPath);
     const int result = m_saveDialog->exec();
     activateWindow();
-    memo_main->setFocus();
+    m_report->setFocus();
     if (result != QDialog::Accepted)
         return;
     const QString file = m_saveDialog->chosenFile();
-    const QString error = writeWholeFile(file, shownText(*memo_main).toUtf8());
+    const QString error = writeWholeFile(file, shownText(*m_report).toUtf8());
     if (!error.isEmpty()) {
         QMessageBox::critical(
             this, QCoreApplication::applicationName(),
@@ -276,45 +271,40 @@ void Tquorvelmain::saveReport()
     m_saveDialog->rememberFolder();
 }
 
-void Tquorvelmain::Exit1Click()
+void MainWindow::about()
 {
-    close();
+    m_aboutDialog->exec();
 }
 
-void Tquorvelmain::About1Click()
-{
-    about->exec();
-}
-
-void Tquorvelmain::aboutQt()
+void MainWindow::aboutQt()
 {
     // Qt's own box, over this window rather than whichever window happens to be active.
     QMessageBox::aboutQt(this);
 }
 
-void Tquorvelmain::Refresh1Click()
+void MainWindow::refresh()
 {
-    loadvideofile(m_refreshPath);
+    probeFile(m_refreshPath);
 }
 
-void Tquorvelmain::loadvideofile(const QString &path)
+void MainWindow::probeFile(const QString &path)
 {
-    loadvideofiles({path});
+    probeFiles({path});
 }
 
-void Tquorvelmain::openFiles(const QStringList &paths, const QStringList &notes)
+void MainWindow::openFiles(const QStringList &paths, const QStringList &notes)
 {
-    loadvideofiles(paths, notes);
+    probeFiles(paths, notes);
 }
 
 // One run after another; once the person stops a run, the rest are skipped.
-void Tquorvelmain::loadvideofiles(const QStringList &paths, const QStringList &notes)
+void MainWindow::probeFiles(const QStringList &paths, const QStringList &notes)
 {
     if (m_busy || m_closing || (paths.isEmpty() && notes.isEmpty()))
         return;
     m_batchNotes = notes;
     if (paths.isEmpty()) {
-        memo_main->clear();
+        m_report->clear();
         m_saveAction->setEnabled(false);
         showBatchNotes();
         emit probesFinished();
@@ -324,13 +314,13 @@ void Tquorvelmain::loadvideofiles(const QStringList &paths, const QStringList &n
     m_requestSize = paths.size();
     m_busy = std::make_unique<BusyWindowGuard>(this, [this] {
         m_filesToProbe.clear();
-        if (ProbeProcess)
-            ProbeProcess->stop();
+        if (m_run)
+            m_run->stop();
     });
     probeNext();
 }
 
-void Tquorvelmain::probeNext()
+void MainWindow::probeNext()
 {
     if (m_filesToProbe.isEmpty() || m_closing) {
         m_filesToProbe.clear();
@@ -342,14 +332,14 @@ void Tquorvelmain::probeNext()
     const qsizetype number = m_requestSize - m_filesToProbe.size() + 1;
     // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
     const QString nativePath = QDir::toNativeSeparators(m_filesToProbe.takeFirst());
-    getfileinfo(nativePath, progressText(nativePath, number, m_requestSize));
+    startRun(nativePath, progressText(nativePath, number, m_requestSize));
 }
 
-void Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
+void MainWindow::startRun(const QString &path, const QString &progress)
 {
-    ProbeProcess = new ProbeRun(m_toolPath, path, this);
-    connect(ProbeProcess, &ProbeRun::finished, this, [this, path] {
-        ProbeRun *run = std::exchange(ProbeProcess, nullptr);
+    m_run = new ProbeRun(m_toolPath, path, this);
+    connect(m_run, &ProbeRun::finished, this, [this, path] {
+        ProbeRun *run = std::exchange(m_run, nullptr);
         run->deleteLater();
         bool shown = false;
         runReportingErrors(this, [&] {
@@ -362,12 +352,12 @@ void Tquorvelmain::getfileinfo(const QString &path, const QString &progress)
         probeNext();
     });
     // Until the report replaces it, the report area says what is being done.
-    memo_main->setPlainText(progress);
+    m_report->setPlainText(progress);
     m_saveAction->setEnabled(false);
-    ProbeProcess->start();
+    m_run->start();
 }
 
-void Tquorvelmain::runFinished(const QString &path, ProbeRun::Result &&result)
+void MainWindow::runFinished(const QString &path, ProbeRun::Result &&result)
 {
     bool largeOutput = false;
     {
@@ -384,11 +374,11 @@ void Tquorvelmain::runFinished(const QString &path, ProbeRun::Result &&result)
     m_largeReportShown = largeOutput;
 }
 
-void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &result)
+void MainWindow::showReport(const QString &path, const ProbeRun::Result &result)
 {
     if (!result.startError.isEmpty()) {
         reportStartFailure(m_toolPath, result.startError);
-        showReportText(memo_main, startFailureReport(path, m_toolPath, result.startError));
+        showReportText(m_report, startFailureReport(path, m_toolPath, result.startError));
         return;
     }
     // The report area holds the path, an empty line and the report; the report usually ends
@@ -400,19 +390,19 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
         appendLine(text, StoppedNotice);
     else if (result.crashed)
         appendLine(text, crashNotice(result.crashCode));
-    memo_main->setWordWrapMode(reportWrapMode(text));
-    showReportText(memo_main, text);
+    m_report->setWordWrapMode(reportWrapMode(text));
+    showReportText(m_report, text);
     m_refreshPath = path;
-    Refresh1->setEnabled(true);
+    m_refreshAction->setEnabled(true);
     m_saveAction->setEnabled(true);
 }
 
-void Tquorvelmain::showBatchNotes()
+void MainWindow::showBatchNotes()
 {
     if (m_batchNotes.isEmpty())
         return;
     // Added at the end rather than set again with the report: a report may be large.
-    QTextCursor end(memo_main->document());
+    QTextCursor end(m_report->document());
     end.movePosition(QTextCursor::End);
     if (!end.block().text().isEmpty())
         end.insertText(u"\n"_s);
@@ -420,14 +410,14 @@ void Tquorvelmain::showBatchNotes()
     m_batchNotes.clear();
 }
 
-bool Tquorvelmain::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == memo_main->viewport() && dragAppMessage(event))
+    if (watched == m_report->viewport() && handleDrag(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool Tquorvelmain::dragAppMessage(QEvent *event)
+bool MainWindow::handleDrag(QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
@@ -454,11 +444,11 @@ bool Tquorvelmain::dragAppMessage(QEvent *event)
     if (type != QEvent::Drop)
         return true;
     // The drop is over once the names are taken: the source does not wait for the runs.
-    loadvideofiles(files);
+    probeFiles(files);
     return true;
 }
 
-void Tquorvelmain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_placed)
@@ -467,12 +457,12 @@ void Tquorvelmain::showEvent(QShowEvent *event)
     m_placement->place();
 }
 
-void Tquorvelmain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window manager's close request arrives even while a run refuses the person's input.
     m_closing = true;
     m_filesToProbe.clear();
-    if (ProbeProcess)
-        ProbeProcess->stop();
+    if (m_run)
+        m_run->stop();
     QMainWindow::closeEvent(event);
 }
