@@ -1,20 +1,19 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
 #include "accesskeys.h"
 #include "busywindowguard.h"
 #include "commanderrors.h"
 #include "droppedfiles.h"
 #include "findbar.h"
 #include "framedplacement.h"
-#include "freedmemory.h"
 #include "mediaopendialog.h"
 #include "mediapatterns.h"
 #include "menutitleaccessible.h"
-#include "aboutdialog.h"
-#include "proberun.h"
+#include "probequeue.h"
 #include "quorvelsettings.h"
-#include "reportcut.h"
 #include "reportlayout.h"
+#include "reporttext.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
 #include "savereportdialog.h"
@@ -30,7 +29,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,7 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <utility>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -47,23 +45,6 @@ namespace {
 const QSize OuterSize(636, 554);
 const QString FixedWidthFontKey = u"Report/fixedWidthFont"_s;
 constexpr int FontPointSize = 8;
-constexpr qsizetype MiB = qsizetype(1024) * 1024;
-// Below this much output the memory a run leaves free is not worth handing back.
-constexpr qsizetype LargeOutputBytes = MiB;
-// Stands after a report whose output reached the limit, so that nobody takes it for whole.
-const QString OutputCutNotice = u"[Output cut at "_s + QString::number(ProbeOutput::Limit / MiB)
-    + u" MiB: the rest of the tool's output was not read.]"_s;
-// Stands after the report of a run that the person stopped.
-const QString StoppedNotice = u"[Probe stopped: the tool was ended before it had finished.]"_s;
-
-// What the report area shows while a file is probed.
-QString progressText(const QString &path, qsizetype number, qsizetype count)
-{
-    QString text = u"Probing "_s + path + u'\n';
-    if (count > 1)
-        text += u"file %1 of %2\n"_s.arg(number).arg(count);
-    return text + u"Esc stops the probe."_s;
-}
 
 // The text as the report area shows it, line by line. Unlike toPlainText(), this keeps no-break
 // spaces, which FFmpeg copies from tags as they are.
@@ -74,51 +55,11 @@ QString shownText(const QPlainTextEdit &area)
     return text;
 }
 
-void appendLine(QString &text, const QString &line)
-{
-    if (!text.endsWith(u'\n'))
-        text += u'\n';
-    text += line;
-}
-
-// Stands after the report of a tool that ended by a signal or an exception of its own: a parser
-// that crashed, or the tool past its memory limit.
-QString crashNotice(int code)
-{
-#ifdef Q_OS_WIN
-    const QString how = u"exception 0x"_s + QString::number(uint(code), 16).toUpper().rightJustified(8, u'0');
-#else
-    const QString how = u"signal "_s + QString::number(code);
-#endif
-    return u"[The probe tool crashed ("_s + how + u"): the report may be incomplete.]"_s;
-}
-
-QString startFailure(const QString &toolPath, const QString &reason)
-{
-    return u"cannot start the probe tool "_s + QDir::toNativeSeparators(toolPath) + u": "_s + reason;
-}
-
-// Where the report would be, a tool that cannot start says so: the path to probe, an empty line,
-// and what failed in the system's own words.
-QString startFailureReport(const QString &path, const QString &toolPath, const QString &reason)
-{
-    QString line = startFailure(toolPath, reason);
-    line[0] = line[0].toUpper();
-    return path + u"\n\n" + line;
-}
-
-// The same line for whoever started the program from a terminal.
-void reportStartFailure(const QString &toolPath, const QString &reason)
-{
-    const QByteArray line = (u"Quorvel: "_s + startFailure(toolPath, reason) + u'\n').toLocal8Bit();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-}
-
 } // namespace
 
 MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     : QMainWindow(parent)
-    , m_toolPath(toolPath)
+    , m_queue(new ProbeQueue(toolPath, this))
 {
     setWindowTitle(u"Quorvel " + QLatin1StringView(QUORVEL_VERSION));
     setFont(QFont(u"Verdana"_s, FontPointSize));
@@ -151,6 +92,18 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     // Qt delivers drags to the report area's viewport; only the report area takes dropped files.
     m_report->viewport()->installEventFilter(this);
     m_aboutDialog = new AboutDialog(this);
+    connect(m_queue, &ProbeQueue::runStarted, this, &MainWindow::showProgress);
+    connect(m_queue, &ProbeQueue::reportReady, this, [this](const QString &path, const ProbeRun::Result &result) {
+        bool shown = false;
+        runReportingErrors(this, [&] {
+            showReport(runReport(path, m_queue->toolPath(), result), path);
+            shown = true;
+        });
+        // After a report that could not be shown, the files after it are skipped.
+        if (!shown)
+            m_queue->stop();
+    });
+    connect(m_queue, &ProbeQueue::finished, this, &MainWindow::requestFinished);
     // The size is the window's outer size, its frame included, and it opens centred on the
     // screen, never larger than it. Without a window manager there is no frame.
     m_placement = new FramedPlacement(
@@ -310,91 +263,37 @@ void MainWindow::probeFiles(const QStringList &paths, const QStringList &notes)
         emit probesFinished();
         return;
     }
-    m_filesToProbe = paths;
-    m_requestSize = paths.size();
-    m_busy = std::make_unique<BusyWindowGuard>(this, [this] {
-        m_filesToProbe.clear();
-        if (m_run)
-            m_run->stop();
-    });
-    probeNext();
+    m_busy = std::make_unique<BusyWindowGuard>(this, [this] { m_queue->stop(); });
+    m_queue->probe(paths);
 }
 
-void MainWindow::probeNext()
+void MainWindow::showProgress(const QString &path, qsizetype number, qsizetype total)
 {
-    if (m_filesToProbe.isEmpty() || m_closing) {
-        m_filesToProbe.clear();
-        m_busy.reset();
-        showBatchNotes();
-        emit probesFinished();
-        return;
-    }
-    const qsizetype number = m_requestSize - m_filesToProbe.size() + 1;
-    // Paths from the dialog and from drops use forward slashes; Windows users read backslashes.
-    const QString nativePath = QDir::toNativeSeparators(m_filesToProbe.takeFirst());
-    startRun(nativePath, progressText(nativePath, number, m_requestSize));
-}
-
-void MainWindow::startRun(const QString &path, const QString &progress)
-{
-    m_run = new ProbeRun(m_toolPath, path, this);
-    connect(m_run, &ProbeRun::finished, this, [this, path] {
-        ProbeRun *run = std::exchange(m_run, nullptr);
-        run->deleteLater();
-        bool shown = false;
-        runReportingErrors(this, [&] {
-            runFinished(path, run->takeResult());
-            shown = true;
-        });
-        // After a report that could not be shown, the files after it are skipped.
-        if (!shown)
-            m_filesToProbe.clear();
-        probeNext();
-    });
     // Until the report replaces it, the report area says what is being done.
-    m_report->setPlainText(progress);
+    m_report->setPlainText(progressText(path, number, total));
     m_saveAction->setEnabled(false);
-    m_run->start();
 }
 
-void MainWindow::runFinished(const QString &path, ProbeRun::Result &&result)
+void MainWindow::showReport(const RunReport &report, const QString &path)
 {
-    bool largeOutput = false;
-    {
-        const ProbeRun::Result finished = std::move(result);
-        if (finished.stopped)
-            m_filesToProbe.clear();
-        largeOutput = finished.output.size() >= LargeOutputBytes;
-        showReport(path, finished);
-    }
-    // The output's bytes are gone with the result, and the report it replaced with the text: once
-    // either was large, the memory goes back to the system rather than staying with the program.
-    if (largeOutput || m_largeReportShown)
-        returnFreedMemory();
-    m_largeReportShown = largeOutput;
-}
-
-void MainWindow::showReport(const QString &path, const ProbeRun::Result &result)
-{
-    if (!result.startError.isEmpty()) {
-        reportStartFailure(m_toolPath, result.startError);
-        showReportText(m_report, startFailureReport(path, m_toolPath, result.startError));
+    if (!report.toolStarted) {
+        const QByteArray line = report.terminalLine.toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        showReportText(m_report, report.text);
         return;
     }
-    // The report area holds the path, an empty line and the report; the report usually ends
-    // with a line break of its own.
-    QString text = path + u"\n\n" + cutReport(result.output.text());
-    if (result.output.isFull())
-        appendLine(text, OutputCutNotice);
-    if (result.stopped)
-        appendLine(text, StoppedNotice);
-    else if (result.crashed)
-        appendLine(text, crashNotice(result.crashCode));
-    m_report->setWordWrapMode(reportWrapMode(text));
-    showReportText(m_report, text);
+    m_report->setWordWrapMode(reportWrapMode(report.text));
+    showReportText(m_report, report.text);
     m_refreshPath = path;
     m_refreshAction->setEnabled(true);
     m_saveAction->setEnabled(true);
+}
+
+void MainWindow::requestFinished()
+{
+    m_busy.reset();
+    showBatchNotes();
+    emit probesFinished();
 }
 
 void MainWindow::showBatchNotes()
@@ -461,8 +360,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window manager's close request arrives even while a run refuses the person's input.
     m_closing = true;
-    m_filesToProbe.clear();
-    if (m_run)
-        m_run->stop();
+    m_queue->stop();
     QMainWindow::closeEvent(event);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "proberun.h"
 #include "toollocation.h"
 
 #include <QMainWindow>
@@ -14,8 +13,10 @@ class BusyWindowGuard;
 class FindBar;
 class FramedPlacement;
 class MediaOpenDialog;
+class ProbeQueue;
 class ReportZoom;
 class SaveReportDialog;
+struct RunReport;
 class AboutDialog;
 class QAction;
 class QMenu;
@@ -60,13 +61,12 @@ private:
     void about();
     void aboutQt();
     void probeFiles(const QStringList &paths, const QStringList &notes = {});
-    void probeNext();
-    void startRun(const QString &path, const QString &progress);
-    void runFinished(const QString &path, ProbeRun::Result &&result);
-    void showReport(const QString &path, const ProbeRun::Result &result);
+    void showProgress(const QString &path, qsizetype number, qsizetype total);
+    void showReport(const RunReport &report, const QString &path);
+    void requestFinished();
     void showBatchNotes();
 
-    QString m_toolPath;
+    ProbeQueue *m_queue;
     QTabWidget *m_tabs = nullptr;
     QWidget *m_mainPage = nullptr;
     QPlainTextEdit *m_report = nullptr;
@@ -80,17 +80,12 @@ private:
     QString m_confirmedNameFilter;
     // The path that Refresh probes again.
     QString m_refreshPath;
-    // The files of the last request still to probe, in order, and how many it named.
-    QStringList m_filesToProbe;
-    qsizetype m_requestSize = 0;
     // What the report area shows below the last report of the request.
     QStringList m_batchNotes;
-    ProbeRun *m_run = nullptr;
     std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;
     // Whether the drag now over the report area names a media file, decided as it entered.
     bool m_dragNamesMedia = false;
-    bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;
 };
