@@ -37,8 +37,6 @@ const QMargins ButtonRoom(0, 0, 17, 8);
 const QString ProductName = u"Quorvel"_s;
 const QString WebAddress = u"https://quorvel.example.org/"_s;
 const QString SupportAddress = u"support@quorvel.example.org"_s;
-const QString NoticeText = u"Copyright \u00A9 Quorvel developers, "_s;
-const QString LegalNotice = u"Free software under the MIT License, without any warranty."_s;
 
 // Labels take the size of their text; a label's margin is room around its text, which keeps its
 // place.
@@ -55,7 +53,7 @@ AboutDialog::AboutDialog(QWidget *parent, Clock today)
     : QDialog(parent)
     , m_today(std::move(today))
 {
-    setWindowTitle(u"About"_s);
+    setWindowTitle(tr("About"));
     setModal(true);
     setFixedSize(ClientSize);
     setFont(QFont(u"Verdana"_s, FontPointSize));
@@ -67,24 +65,24 @@ AboutDialog::AboutDialog(QWidget *parent, Clock today)
     place(m_productName, u"productName"_s, {24, 15});
 
     m_webAddress = new LinkLabel(WebAddress, this, [this] { openWebSite(); });
-    m_webAddress->setAccessibleDescription(u"Opens the maker's web site in the browser"_s);
+    m_webAddress->setAccessibleDescription(tr("Opens the maker's web site in the browser"));
     place(m_webAddress, u"webAddress"_s, {24, 31});
 
     // Unlike the rest of the box, the e-mail address paints its own background (its colour comes
     // with the others, in applyColours).
     m_mailAddress = new LinkLabel(SupportAddress, this, [this] { startMail(); });
-    m_mailAddress->setAccessibleDescription(u"Starts a mail to the maker's support"_s);
+    m_mailAddress->setAccessibleDescription(tr("Starts a mail to the maker's support"));
     m_mailAddress->setAutoFillBackground(true);
     place(m_mailAddress, u"mailAddress"_s, {192, 31});
 
     m_copyrightNotice = new QLabel(this);
     place(m_copyrightNotice, u"copyrightNotice"_s, {24, 47});
 
-    m_legalNotice = new QLabel(LegalNotice, this);
+    m_legalNotice = new QLabel(tr("Free software under the MIT License, without any warranty."), this);
     m_legalNotice->setObjectName(u"legalNotice"_s);
     m_legalNotice->setWordWrap(true);
 
-    m_okButton = new QPushButton(u"OK"_s, this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(u"okButton"_s);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &AboutDialog::accept);
@@ -110,7 +108,8 @@ QScreen *AboutDialog::ownerScreen() const
 void AboutDialog::layOut()
 {
     const int noticeWidth = std::min(LegalNoticeWidth, width() - LegalNoticeTopLeft.x() - ButtonRoom.right());
-    m_legalNotice->setGeometry(QRect(LegalNoticeTopLeft, QSize(noticeWidth, m_legalNotice->heightForWidth(noticeWidth))));
+    m_legalNotice->setGeometry(
+        QRect(LegalNoticeTopLeft, QSize(noticeWidth, m_legalNotice->heightForWidth(noticeWidth))));
     const QPoint buttonTopLeft(width() - ButtonRoom.right() - ButtonSize.width(),
                                height() - ButtonRoom.bottom() - ButtonSize.height());
     m_okButton->setGeometry(QRect(buttonTopLeft, ButtonSize));
@@ -169,7 +168,7 @@ void AboutDialog::keyPressEvent(QKeyEvent *event)
 
 void AboutDialog::showCopyrightYear()
 {
-    m_copyrightNotice->setText(NoticeText + m_today().toString(u"yyyy"_s));
+    m_copyrightNotice->setText(tr("Copyright \u00A9 Quorvel developers, %1").arg(m_today().toString(u"yyyy"_s)));
     m_copyrightNotice->adjustSize();
 }
 

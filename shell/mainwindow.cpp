@@ -61,7 +61,7 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     : QMainWindow(parent)
     , m_queue(new ProbeQueue(toolPath, this))
 {
-    setWindowTitle(u"Quorvel " + QLatin1StringView(QUORVEL_VERSION));
+    setWindowTitle(tr("Quorvel %1").arg(QLatin1StringView(QUORVEL_VERSION)));
     setFont(QFont(u"Verdana"_s, FontPointSize));
     resize(OuterSize);
 
@@ -69,15 +69,15 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     m_tabs->setObjectName(u"mainTabs"_s);
     m_mainPage = new QWidget;
     m_mainPage->setObjectName(u"mainPage"_s);
-    m_tabs->addTab(m_mainPage, u"Main"_s);
-    m_tabs->setAccessibleName(u"Pages"_s);
-    m_mainPage->setAccessibleName(u"Main page"_s);
+    m_tabs->addTab(m_mainPage, tr("Main"));
+    m_tabs->setAccessibleName(tr("Pages"));
+    m_mainPage->setAccessibleName(tr("Main page"));
 
     m_report = new QPlainTextEdit(m_mainPage);
     m_report->setObjectName(u"report"_s);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_report->setAccessibleName(u"Report"_s);
-    m_report->setAccessibleDescription(u"The report of the last probed file"_s);
+    m_report->setAccessibleName(tr("Report"));
+    m_report->setAccessibleDescription(tr("The report of the last probed file"));
     // Tab leaves the report area, as in any form; a tab typed after Ctrl+A would replace the report.
     m_report->setTabChangesFocus(true);
     auto *layout = new QVBoxLayout(m_mainPage);
@@ -116,15 +116,15 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::createMenus()
 {
-    const QStringList menuTitles = withAccessKeys({u" File "_s, tr(" Edit "), tr(" View "), u" Help "_s});
-    const QStringList fileItems = withAccessKeys({u"Load File"_s, u"Refresh"_s, tr("Save Report As…"), u"Exit"_s});
-    const QStringList helpItems = withAccessKeys({u"About"_s, tr("About Qt")});
+    const QStringList menuTitles = withAccessKeys({tr(" File "), tr(" Edit "), tr(" View "), tr(" Help ")});
+    const QStringList fileItems = withAccessKeys({tr("Load File"), tr("Refresh"), tr("Save Report As…"), tr("Exit")});
+    const QStringList helpItems = withAccessKeys({tr("About"), tr("About Qt")});
 
     // The captions keep their spaces; a screen reader gets plain names.
     installMenuTitleNames();
-    menuBar()->setAccessibleName(u"Menu bar"_s);
+    menuBar()->setAccessibleName(tr("Menu bar"));
     QMenu *fileMenu = menuBar()->addMenu(menuTitles[0]);
-    fileMenu->setAccessibleName(u"File"_s);
+    fileMenu->setAccessibleName(tr("File"));
     addCommand(fileMenu, fileItems[0], u"loadFileAction"_s, [this] { open(); })->setShortcut(QKeySequence::Open);
     m_refreshAction = addCommand(fileMenu, fileItems[1], u"refreshAction"_s, [this] { refresh(); });
     m_refreshAction->setShortcut(Qt::Key_F5);
@@ -164,7 +164,7 @@ void MainWindow::createMenus()
     });
 
     QMenu *helpMenu = menuBar()->addMenu(menuTitles[3]);
-    helpMenu->setAccessibleName(u"Help"_s);
+    helpMenu->setAccessibleName(tr("Help"));
     addCommand(helpMenu, helpItems[0], u"aboutAction"_s, [this] { about(); });
     addCommand(helpMenu, helpItems[1], u"aboutQtAction"_s, [this] { aboutQt(); });
 }

@@ -1,12 +1,15 @@
 #include "mediapatterns.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
-const QString &mediaOpenFilter()
+QString mediaOpenFilter()
 {
-    static const QString filter = u"All Audio and Video Files|" + AudioExtensionList + VideoExtensionList
-        + u"|Audio Files|" + AudioExtensionList + u"|Video Files|" + VideoExtensionList + u"|All Files|*|";
-    return filter;
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MediaPatterns", text); };
+    return tr("All Audio and Video Files") + u'|' + AudioExtensionList + VideoExtensionList + u'|' + tr("Audio Files")
+        + u'|' + AudioExtensionList + u'|' + tr("Video Files") + u'|' + VideoExtensionList + u'|' + tr("All Files")
+        + u"|*|";
 }
 
 bool isMediaFileName(QStringView name)

@@ -21,7 +21,7 @@ inline constexpr QLatin1StringView
 
 // The open dialog's filter as description|patterns| pairs: all media files, audio, video, and
 // every file (the dialog only narrows what it lists; any name is probed).
-const QString &mediaOpenFilter();
+QString mediaOpenFilter();
 
 // Whether a dropped name looks like a media file. Its extension runs from the last full stop
 // that comes after every path separator and colon; the name passes when that extension, in
