@@ -250,7 +250,7 @@ void MainWindow::openFiles(const QStringList &paths, const QStringList &notes)
     probeFiles(paths, notes);
 }
 
-// One run after another; once the person stops a run, the rest are skipped.
+// While the queue probes the files, the window takes no input but Esc, which stops the queue.
 void MainWindow::probeFiles(const QStringList &paths, const QStringList &notes)
 {
     if (m_busy || m_closing || (paths.isEmpty() && notes.isEmpty()))
