@@ -151,9 +151,7 @@ double processCpuMs()
     FILETIME creation{}, exit{}, kernel{}, user{};
     ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
     // FILETIME counts 100-nanosecond intervals.
-    const auto ms = [](const FILETIME &t) {
-        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
-    };
+    const auto ms = [](const FILETIME &t) { return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
     return ms(user) + ms(kernel);
 #else
     rusage usage{};

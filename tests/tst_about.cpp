@@ -179,7 +179,8 @@ void TestAbout::closing_data()
         QTest::keyClick(link, Qt::Key_Escape);
     }) << false;
     QTest::newRow("title-bar close") << BoxAction([](AboutDialog &box) { box.close(); }) << true;
-    QTest::newRow("Esc does nothing") << BoxAction([](AboutDialog &box) { QTest::keyClick(&box, Qt::Key_Escape); }) << false;
+    QTest::newRow("Esc does nothing") << BoxAction([](AboutDialog &box) { QTest::keyClick(&box, Qt::Key_Escape); })
+                                      << false;
 }
 
 void TestAbout::closing()

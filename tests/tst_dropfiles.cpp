@@ -51,8 +51,9 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
     const QString c = fake.script(u"c.MP3"_s, "chunk=3", "Input #0, third\n");
 
     DragOutcome result;
-    QVERIFY(probedAfter(
-        window, [&] { result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c})); }));
+    QVERIFY(probedAfter(window, [&] {
+        result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c}));
+    }));
 
     QVERIFY(result.enterAccepted && result.moveAccepted && result.dropAccepted);
     // A folder is no media file, whatever its name.

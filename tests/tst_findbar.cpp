@@ -66,8 +66,8 @@ void TestFindBar::findsInTheReport_data()
     };
     QTest::newRow("typed: the first match")
         << Steps([](const MainWindow &) { type(u"stream"_s); }) << First << u"Stream"_s << QString();
-    QTest::newRow("case does not count") << Steps([](const MainWindow &) { type(u"STREAM"_s); }) << First
-                                         << u"Stream"_s << QString();
+    QTest::newRow("case does not count") << Steps([](const MainWindow &) { type(u"STREAM"_s); }) << First << u"Stream"_s
+                                         << QString();
     QTest::newRow("match case") << Steps([](const MainWindow &window) {
         QTest::mouseClick(child<QCheckBox>(window, u"matchCaseBox"_s), Qt::LeftButton);
         QTest::mouseClick(child<QLineEdit>(window, u"findField"_s), Qt::LeftButton);

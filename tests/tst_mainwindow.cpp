@@ -1,7 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
-#include "mediapatterns.h"
 #include "mainwindow.h"
+#include "mediapatterns.h"
 #include "probewait.h"
 #include "shownreport.h"
 #include "terminationsignals.h"
@@ -84,19 +84,6 @@ void onFileDialog(const std::function<void(QFileDialog *)> &handle)
 QLineEdit *nameField(QFileDialog *dialog)
 {
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
-}
-
-// Runs act with the tool's process id as soon as the tool that the window started is waiting, its
-// output printed, from inside the run's event loop. The tool is this test's only child process then.
-void onToolWaiting(const FakeProbeFixture &fake, const QObject *context, const std::function<void(qint64)> &act)
-{
-    QTimer::singleShot(10, context, [&fake, context, act] {
-        const QList<qint64> children = FakeProbeFixture::childProcesses();
-        if (children.size() == 1 && fake.waitsAfterPrinting(children.constFirst()))
-            act(children.constFirst());
-        else
-            onToolWaiting(fake, context, act);
-    });
 }
 
 using Input = std::function<void(MainWindow &, const FakeProbeFixture &)>;
@@ -345,9 +332,8 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
 
     QTest::newRow("F5") << Input(
         [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
-    QTest::newRow("Ctrl+F") << Input([](MainWindow &window, const FakeProbeFixture &) {
-        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    });
+    QTest::newRow("Ctrl+F") << Input(
+        [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier); });
     QTest::newRow("Alt+F") << Input(
         [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
     QTest::newRow("typed text") << Input(
@@ -1034,9 +1020,8 @@ void TestMainWindow::fixedWidthFontIsKept()
 {
     const FakeProbeFixture fake;
     // Whatever fails, the next window starts in the described font again.
-    const auto describedFont = qScopeGuard([&fake] {
-        MainWindow(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false);
-    });
+    const auto describedFont = qScopeGuard(
+        [&fake] { MainWindow(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false); });
     // Two lines of as many letters, as wide as each other only in a fixed-width font.
     const QString columns = u"iiiiiiii:\nMMMMMMMM:"_s;
     const auto linesAlign = [](const MainWindow &window) {

@@ -7,9 +7,6 @@
 #include <QList>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,18 +41,6 @@ QString outcome(const ProbeRun::Result &result)
     if (result.crashed)
         return u"crashed after \""_s + result.output.text() + u'"';
     return u'"' + result.output.text() + u'"';
-}
-
-// Runs act as soon as the one tool now running waits with its output printed.
-void onToolWaiting(const FakeProbeFixture &fake, const QObject *context, const std::function<void()> &act)
-{
-    QTimer::singleShot(10, context, [&fake, context, act] {
-        const QList<qint64> children = FakeProbeFixture::childProcesses();
-        if (children.size() == 1 && fake.waitsAfterPrinting(children.constFirst()))
-            act();
-        else
-            onToolWaiting(fake, context, act);
-    });
 }
 
 } // namespace
@@ -148,7 +133,7 @@ void TestProbeQueue::probesInOrder()
         QCOMPARE(path, QDir::toNativeSeparators(path));
         events.append(u"started %1, %2 of %3"_s.arg(name(path)).arg(number).arg(total));
         if (interruption == Interruption::StopWhileWaiting && name(path) == stopAt)
-            onToolWaiting(fake, &queue, [&queue] { queue.stop(); });
+            onToolWaiting(fake, &queue, [&queue](qint64) { queue.stop(); });
     });
     connect(&queue, &ProbeQueue::reportReady, &queue, [&](const QString &path, const ProbeRun::Result &result) {
         events.append(name(path) + u": "_s + outcome(result));

@@ -121,9 +121,9 @@ void TestReliability::toolMisbehaves_data()
 #else
     const QString crash = u"signal 11"_s;
 #endif
-    QTest::newRow("crashed mid-output")
-        << "chunk=8 crash"_ba << description
-        << QString(described + u"\n[The probe tool crashed (" + crash + u"): the report may be incomplete.]");
+    QTest::newRow("crashed mid-output") << "chunk=8 crash"_ba << description
+                                        << QString(described + u"\n[The probe tool crashed (" + crash
+                                                   + u"): the report may be incomplete.]");
     QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
     // On Linux the confined tool cannot start the grandchild, which it says before the report.
     QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
@@ -353,7 +353,8 @@ void TestReliability::thousandDroppedNames()
     }
     // Under Wine each start takes a good part of a second on a busy machine.
     constexpr int BatchTimeoutMs = 20 * 60 * 1000;
-    QVERIFY(probedAfter(window, [&] { dragAndDrop(reportArea(window)->viewport(), urls); }, BatchTimeoutMs));
+    QVERIFY(probedAfter(
+        window, [&] { dragAndDrop(reportArea(window)->viewport(), urls); }, BatchTimeoutMs));
 
     QCOMPARE(fake.probedPaths(), media);
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(media.last(), u" 0998.mp3"_s));

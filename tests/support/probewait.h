@@ -1,11 +1,13 @@
 #pragma once
 
+#include "fakeprobefixture.h"
 #include "mainwindow.h"
 #include "proberun.h"
 
 #include <QSignalSpy>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,6 +26,19 @@ inline bool probedAfter(MainWindow &window, const std::function<void()> &request
 inline bool probed(MainWindow &window, const QString &path)
 {
     return probedAfter(window, [&window, &path] { window.probeFile(path); });
+}
+
+// Runs act with the tool's process id as soon as the tool that was started is waiting, its output
+// printed, from inside the run's event loop. The tool is this test's only child process then.
+inline void onToolWaiting(const FakeProbeFixture &fake, const QObject *context, const std::function<void(qint64)> &act)
+{
+    QTimer::singleShot(10, context, [&fake, context, act] {
+        const QList<qint64> children = FakeProbeFixture::childProcesses();
+        if (children.size() == 1 && fake.waitsAfterPrinting(children.constFirst()))
+            act(children.constFirst());
+        else
+            onToolWaiting(fake, context, act);
+    });
 }
 
 // Starts run and waits for its end, as the window does, but in the test's own wait.
