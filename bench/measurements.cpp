@@ -1,6 +1,6 @@
 #include "measurements.h"
 
-#include "p_main.h"
+#include "mainwindow.h"
 #include "proberun.h"
 
 #include <QByteArray>
@@ -77,9 +77,9 @@ private:
     QTimer m_timeout;
 };
 
-QPlainTextEdit *reportArea(const Tquorvelmain &window)
+QPlainTextEdit *reportArea(const MainWindow &window)
 {
-    return window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    return window.findChild<QPlainTextEdit *>(u"report"_s);
 }
 
 // A main window on the screen, painted and idle, with a watch on its report area.
@@ -93,7 +93,7 @@ struct ShownWindow
         watch.waitForPaint();
     }
 
-    Tquorvelmain window;
+    MainWindow window;
     PaintWatch watch;
 };
 
@@ -126,7 +126,7 @@ void awaitSignal(Sender *sender, Signal signal, const std::function<void()> &req
 // Does request, which starts probing, and returns once the last report is on the screen.
 void awaitReport(ShownWindow &shown, const std::function<void()> &request)
 {
-    awaitSignal(&shown.window, &Tquorvelmain::probesFinished, request);
+    awaitSignal(&shown.window, &MainWindow::probesFinished, request);
     shown.watch.waitForPaint();
 }
 
@@ -151,9 +151,7 @@ double processCpuMs()
     FILETIME creation{}, exit{}, kernel{}, user{};
     ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
     // FILETIME counts 100-nanosecond intervals.
-    const auto ms = [](const FILETIME &t) {
-        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
-    };
+    const auto ms = [](const FILETIME &t) { return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
     return ms(user) + ms(kernel);
 #else
     rusage usage{};
@@ -213,7 +211,7 @@ double oursRunMs(const QString &toolPath, const QString &mediaPath)
     ShownWindow shown(toolPath);
     QElapsedTimer timer;
     timer.start();
-    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -247,7 +245,7 @@ CpuAndWall oursRunCpu(const QString &toolPath, const QString &mediaPath)
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = processCpuMs();
-    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     return {processCpuMs() - cpuBefore, double(timer.nsecsElapsed()) / 1e6};
 }
 
@@ -293,7 +291,7 @@ qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
 {
     ShownWindow shown(toolPath);
     const qint64 idle = peakResidentKiB();
-    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     return peakResidentKiB() - idle;
 }
 
@@ -301,7 +299,7 @@ qint64 oursResidentAfterKiB(const QString &toolPath, const QStringList &mediaPat
 {
     ShownWindow shown(toolPath);
     for (const QString &mediaPath : mediaPaths) {
-        awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+        awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     }
     return statusKiB("VmRSS:");
 }
@@ -317,7 +315,7 @@ qint64 referencePeakGrowthKiB(const QString &toolPath, const QString &mediaPath,
 
 qint64 oursFirstPaintNs()
 {
-    Tquorvelmain window;
+    MainWindow window;
     return firstPaintNs(window);
 }
 

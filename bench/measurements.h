@@ -6,7 +6,7 @@
 
 // Single measurements, each of one run. Times are in milliseconds, memory in KiB.
 
-// A whole run through the main window: loadvideofile() until the report area has painted the
+// A whole run through the main window: probeFile() until the report area has painted the
 // report.
 double oursRunMs(const QString &toolPath, const QString &mediaPath);
 

@@ -34,14 +34,14 @@ bool looksLikeMedia(const QString &name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString name = QString::fromUtf8(bytesOf(data, size));
-    const bool isMedia = IsMediaFileName(name);
+    const bool isMedia = isMediaFileName(name);
     require(isMedia == looksLikeMedia(name), "agrees with the rule restated", name);
 
     // Only the last part of a path counts: the folders before it change nothing...
     for (const QString &folder : {u"/home/me/"_s, u"C:\\films.avi\\"_s, u"v1.2:"_s})
-        require(IsMediaFileName(QString(folder + name)) == isMedia, "folders before the name change nothing", name);
+        require(isMediaFileName(QString(folder + name)) == isMedia, "folders before the name change nothing", name);
     // ...and a name that goes on past a separator names something inside, without extension.
     for (const QString &inside : {u"/"_s, u"/x"_s, u"\\clip"_s, u":x"_s})
-        require(!IsMediaFileName(QString(name + inside)), "no extension after a separator", name + inside);
+        require(!isMediaFileName(QString(name + inside)), "no extension after a separator", name + inside);
     return 0;
 }

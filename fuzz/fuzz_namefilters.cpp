@@ -57,7 +57,7 @@ QList<Choice> choicesFrom(const QString &text)
     return choices;
 }
 
-// The choices written the way MediaOpenFilter() writes them.
+// The choices written the way mediaOpenFilter() writes them.
 QString filterOf(const QList<Choice> &choices)
 {
     QString filter;

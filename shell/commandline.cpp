@@ -21,8 +21,8 @@ QString helpText(const QCommandLineParser &parser)
     // Qt's own first line names the program by the path it was started with, or by a placeholder
     // before the application object exists.
     const QString qtHelp = parser.helpText();
-    return u"Usage: quorvel [options] [--] [FILE...]\n"_s + qtHelp.section(u'\n', 1)
-        + u"\nQt's own options, such as -platform NAME and -style NAME, are taken as well.\n"_s;
+    return CommandLine::tr("Usage: quorvel [options] [--] [FILE...]") + u'\n' + qtHelp.section(u'\n', 1) + u'\n'
+        + CommandLine::tr("Qt's own options, such as -platform NAME and -style NAME, are taken as well.") + u'\n';
 }
 
 void print(const QString &text, std::FILE *stream)
@@ -49,15 +49,15 @@ CommandLine::CommandLine(const QStringList &arguments)
     // whole ("-x.mp4"), not as a bundle of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        u"Shows what audio and video files contain. Each FILE is probed in turn, as files chosen with\n"
-        "File > Load File are, and the window ends on the last one's report."_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help and exit."_s);
-    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version and exit."_s);
+        tr("Shows what audio and video files contain. Each FILE is probed in turn, as files chosen with\n"
+           "File > Load File are, and the window ends on the last one's report."));
+    const QCommandLineOption help({u"h"_s, u"help"_s}, tr("Show this help and exit."));
+    const QCommandLineOption version({u"v"_s, u"version"_s}, tr("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addPositionalArgument(u"FILE"_s,
-                                 u"A path, relative to the working folder unless absolute, or a file:// address.\n"
-                                 "After --, a FILE may start with a dash."_s,
+                                 tr("A path, relative to the working folder unless absolute, or a file:// address.\n"
+                                    "After --, a FILE may start with a dash."),
                                  u"[FILE...]"_s);
 
     const bool parsed = parser.parse(arguments);
@@ -67,11 +67,11 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_message = helpText(parser);
     } else if (parser.isSet(version)) {
         m_request = Request::Version;
-        m_message = u"Quorvel "_s + QLatin1StringView(QUORVEL_VERSION) + u'\n';
+        m_message = tr("Quorvel %1").arg(QLatin1StringView(QUORVEL_VERSION)) + u'\n';
     } else if (!parsed) {
         m_request = Request::Refusal;
-        m_message = u"Quorvel: "_s + parser.errorText()
-            + u"\nA file whose name starts with a dash goes after --. See quorvel --help.\n"_s;
+        m_message = tr("Quorvel: %1").arg(parser.errorText()) + u'\n'
+            + tr("A file whose name starts with a dash goes after --. See quorvel --help.") + u'\n';
     } else {
         m_names = parser.positionalArguments();
     }
@@ -109,13 +109,13 @@ CommandLine::Files CommandLine::files(const QDir &workingFolder, const QString &
         if (name.startsWith(u"file:"_s, Qt::CaseInsensitive)) {
             path = localPathOf(QUrl(name), hostName);
             if (path.isEmpty()) {
-                files.notes.append(u"[Not probed: "_s + name + u" is no file on this machine.]"_s);
+                files.notes.append(tr("[Not probed: %1 is no file on this machine.]").arg(name));
                 continue;
             }
         }
         path = QDir::cleanPath(workingFolder.absoluteFilePath(QDir::fromNativeSeparators(path)));
         if (QFileInfo(path).isDir()) {
-            files.notes.append(u"[Not probed: "_s + QDir::toNativeSeparators(path) + u" is a folder.]"_s);
+            files.notes.append(tr("[Not probed: %1 is a folder.]").arg(QDir::toNativeSeparators(path)));
             continue;
         }
         files.paths.append(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -10,6 +11,8 @@ class QDir;
 // first; "--" ends them, so that a file whose name starts with a dash can follow.
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
 public:
     enum class Request { Probe, Help, Version, Refusal };
 

@@ -13,7 +13,7 @@ QStringList droppedMediaNames(const QMimeData &data, const QString &hostName)
     const QList<QUrl> urls = data.urls();
     for (const QUrl &url : urls) {
         const QString path = localPathOf(url, hostName);
-        if (!path.isEmpty() && IsMediaFileName(path))
+        if (!path.isEmpty() && isMediaFileName(path))
             files.append(path);
     }
     return files;

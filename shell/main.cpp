@@ -1,5 +1,5 @@
 #include "commandline.h"
-#include "p_main.h"
+#include "mainwindow.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -38,10 +38,10 @@ int main(int argc, char *argv[])
         std::fputs(Confinement::prepared().description().c_str(), stderr);
 #endif
 
-    Tquorvelmain quorvelmain;
+    MainWindow window;
     const TerminationSignals endOnSignal;
-    quorvelmain.show();
+    window.show();
     const CommandLine::Files files = commandLine.files(QDir::current());
-    quorvelmain.openFiles(files.paths, files.notes);
+    window.openFiles(files.paths, files.notes);
     return app.exec();
 }

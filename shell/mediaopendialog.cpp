@@ -24,7 +24,7 @@ const QString FolderKey = u"LoadFile/folder"_s;
 } // namespace
 
 MediaOpenDialog::MediaOpenDialog(QWidget *parent)
-    : QFileDialog(parent, u"Open"_s)
+    : QFileDialog(parent, tr("Open"))
 {
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     setFileMode(QFileDialog::ExistingFiles);

@@ -1,15 +1,18 @@
 #include "mediapatterns.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
-const QString &MediaOpenFilter()
+QString mediaOpenFilter()
 {
-    static const QString filter = u"All Audio and Video Files|" + AudioExtensionList + VideoExtensionList
-        + u"|Audio Files|" + AudioExtensionList + u"|Video Files|" + VideoExtensionList + u"|All Files|*|";
-    return filter;
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MediaPatterns", text); };
+    return tr("All Audio and Video Files") + u'|' + AudioExtensionList + VideoExtensionList + u'|' + tr("Audio Files")
+        + u'|' + AudioExtensionList + u'|' + tr("Video Files") + u'|' + VideoExtensionList + u'|' + tr("All Files")
+        + u"|*|";
 }
 
-bool IsMediaFileName(QStringView name)
+bool isMediaFileName(QStringView name)
 {
     const auto isDelimiter = [](QChar c) { return c == u'.' || c == u'/' || c == u'\\' || c == u':'; };
     const auto delimiter = std::find_if(name.rbegin(), name.rend(), isDelimiter);

@@ -21,13 +21,13 @@ inline constexpr QLatin1StringView
 
 // The open dialog's filter as description|patterns| pairs: all media files, audio, video, and
 // every file (the dialog only narrows what it lists; any name is probed).
-const QString &MediaOpenFilter();
+QString mediaOpenFilter();
 
 // Whether a dropped name looks like a media file. Its extension runs from the last full stop
 // that comes after every path separator and colon; the name passes when that extension, in
 // upper case, occurs anywhere in either pattern list. So ".MP3" passes, and so do ".MP", ".M"
 // and a lone "."; a name without a full stop never does.
-bool IsMediaFileName(QStringView name);
+bool isMediaFileName(QStringView name);
 
 // A filter of description|patterns| pairs as Qt's file dialog takes it: one entry
 // "Description (*.A *.B)" per pair, in order.

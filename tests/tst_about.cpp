@@ -1,4 +1,4 @@
-#include "p_about.h"
+#include "aboutdialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -25,7 +25,7 @@ public slots:
     void open(const QUrl &url) { opened << url.toString(); }
 };
 
-using BoxAction = std::function<void(Tabout &)>;
+using BoxAction = std::function<void(AboutDialog &)>;
 Q_DECLARE_METATYPE(BoxAction)
 
 class TestAbout : public QObject
@@ -64,8 +64,8 @@ void TestAbout::cleanup()
 void TestAbout::noticeYear()
 {
     QDate today(2019, 12, 31);
-    Tabout box(nullptr, [&today] { return today; });
-    const auto *notice = box.findChild<QLabel *>(u"Label3"_s);
+    AboutDialog box(nullptr, [&today] { return today; });
+    const auto *notice = box.findChild<QLabel *>(u"copyrightNotice"_s);
     QVERIFY(notice);
 
     box.show();
@@ -90,13 +90,13 @@ void TestAbout::links_data()
     const QKeyCombination space(Qt::Key_Space);
     const QKeyCombination enter(Qt::Key_Return);
     const QKeyCombination keypadEnter(Qt::KeypadModifier, Qt::Key_Enter);
-    QTest::newRow("web address clicked") << u"Label5"_s << web << web << click;
-    QTest::newRow("web address, Tab and Space") << u"Label5"_s << web << web << space;
-    QTest::newRow("web address, Tab and Enter") << u"Label5"_s << web << web << enter;
-    QTest::newRow("web address, Tab and keypad Enter") << u"Label5"_s << web << web << keypadEnter;
-    QTest::newRow("e-mail address clicked") << u"Label2"_s << mail << u"mailto:"_s + mail << click;
-    QTest::newRow("e-mail address, Tab and Space") << u"Label2"_s << mail << u"mailto:"_s + mail << space;
-    QTest::newRow("e-mail address, Tab and Enter") << u"Label2"_s << mail << u"mailto:"_s + mail << enter;
+    QTest::newRow("web address clicked") << u"webAddress"_s << web << web << click;
+    QTest::newRow("web address, Tab and Space") << u"webAddress"_s << web << web << space;
+    QTest::newRow("web address, Tab and Enter") << u"webAddress"_s << web << web << enter;
+    QTest::newRow("web address, Tab and keypad Enter") << u"webAddress"_s << web << web << keypadEnter;
+    QTest::newRow("e-mail address clicked") << u"mailAddress"_s << mail << u"mailto:"_s + mail << click;
+    QTest::newRow("e-mail address, Tab and Space") << u"mailAddress"_s << mail << u"mailto:"_s + mail << space;
+    QTest::newRow("e-mail address, Tab and Enter") << u"mailAddress"_s << mail << u"mailto:"_s + mail << enter;
 }
 
 void TestAbout::links()
@@ -106,7 +106,7 @@ void TestAbout::links()
     QFETCH(QString, opened);
     QFETCH(QKeyCombination, key);
 
-    Tabout box;
+    AboutDialog box;
     box.show();
     QVERIFY(QTest::qWaitForWindowActive(&box));
     auto *label = box.findChild<QLabel *>(name);
@@ -120,7 +120,7 @@ void TestAbout::links()
         // From OK, Tab goes round to the links.
         do {
             QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
-            QVERIFY(box.focusWidget() != box.findChild<QPushButton *>(u"Button1"_s));
+            QVERIFY(box.focusWidget() != box.findChild<QPushButton *>(u"okButton"_s));
         } while (box.focusWidget() != label);
         QVERIFY2(label->grab().toImage() != unfocused, "no visible focus mark");
         QTest::keyClick(label, key.key(), key.keyboardModifiers());
@@ -134,26 +134,26 @@ void TestAbout::links()
 
 void TestAbout::keyboard()
 {
-    Tabout box;
+    AboutDialog box;
     box.show();
     QVERIFY(QTest::qWaitForWindowActive(&box));
     QVERIFY(box.focusWidget());
-    QCOMPARE(box.focusWidget()->objectName(), u"Button1"_s);
+    QCOMPARE(box.focusWidget()->objectName(), u"okButton"_s);
 
     QStringList order;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
         order << box.focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{u"Label5"_s, u"Label2"_s, u"Button1"_s}));
+    QCOMPARE(order, (QStringList{u"webAddress"_s, u"mailAddress"_s, u"okButton"_s}));
 
     // Shown again after a link had the focus, the box opens with OK ready again.
     QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
-    QCOMPARE(box.focusWidget()->objectName(), u"Label5"_s);
+    QCOMPARE(box.focusWidget()->objectName(), u"webAddress"_s);
     box.hide();
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QCOMPARE(box.focusWidget()->objectName(), u"Button1"_s);
+    QCOMPARE(box.focusWidget()->objectName(), u"okButton"_s);
 }
 
 void TestAbout::closing_data()
@@ -161,25 +161,26 @@ void TestAbout::closing_data()
     QTest::addColumn<BoxAction>("act");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("OK clicked") << BoxAction([](Tabout &box) {
-        QTest::mouseClick(box.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QTest::newRow("OK clicked") << BoxAction([](AboutDialog &box) {
+        QTest::mouseClick(box.findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
     }) << true;
-    QTest::newRow("Return") << BoxAction([](Tabout &box) { QTest::keyClick(&box, Qt::Key_Return); }) << true;
-    QTest::newRow("keypad Enter") << BoxAction([](Tabout &box) {
+    QTest::newRow("Return") << BoxAction([](AboutDialog &box) { QTest::keyClick(&box, Qt::Key_Return); }) << true;
+    QTest::newRow("keypad Enter") << BoxAction([](AboutDialog &box) {
         QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier);
     }) << true;
-    QTest::newRow("Return on a focused link opens it, not OK") << BoxAction([](Tabout &box) {
-        auto *link = box.findChild<QLabel *>(u"Label2"_s);
+    QTest::newRow("Return on a focused link opens it, not OK") << BoxAction([](AboutDialog &box) {
+        auto *link = box.findChild<QLabel *>(u"mailAddress"_s);
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Return);
     }) << false;
-    QTest::newRow("Esc on a focused link does nothing") << BoxAction([](Tabout &box) {
-        auto *link = box.findChild<QLabel *>(u"Label5"_s);
+    QTest::newRow("Esc on a focused link does nothing") << BoxAction([](AboutDialog &box) {
+        auto *link = box.findChild<QLabel *>(u"webAddress"_s);
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Escape);
     }) << false;
-    QTest::newRow("title-bar close") << BoxAction([](Tabout &box) { box.close(); }) << true;
-    QTest::newRow("Esc does nothing") << BoxAction([](Tabout &box) { QTest::keyClick(&box, Qt::Key_Escape); }) << false;
+    QTest::newRow("title-bar close") << BoxAction([](AboutDialog &box) { box.close(); }) << true;
+    QTest::newRow("Esc does nothing") << BoxAction([](AboutDialog &box) { QTest::keyClick(&box, Qt::Key_Escape); })
+                                      << false;
 }
 
 void TestAbout::closing()
@@ -187,8 +188,8 @@ void TestAbout::closing()
     QFETCH(BoxAction, act);
     QFETCH(bool, closes);
 
-    Tabout box;
-    QVERIFY(box.findChild<QPushButton *>(u"Button1"_s));
+    AboutDialog box;
+    QVERIFY(box.findChild<QPushButton *>(u"okButton"_s));
     bool wasOpen = false;
     bool closed = false;
     QTimer::singleShot(0, &box, [&] {
@@ -210,7 +211,7 @@ void TestAbout::placement()
     QWidget owner;
     owner.setGeometry(10, 10, 200, 150);
     owner.show();
-    Tabout box(&owner);
+    AboutDialog box(&owner);
     box.show();
 
     QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(&box));

@@ -1,5 +1,5 @@
-#include "p_about.h"
-#include "p_main.h"
+#include "aboutdialog.h"
+#include "mainwindow.h"
 #include "textcontrast.h"
 
 #include <QApplication>
@@ -139,10 +139,10 @@ void TestColourSchemes::everyTextReads()
     QFETCH(QPalette, scheme);
     QApplication::setPalette(scheme);
 
-    Tquorvelmain window;
+    MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *report = window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    auto *report = window.findChild<QPlainTextEdit *>(u"report"_s);
     report->setPlainText(u"Input #0, matroska,webm, from 'clip.mkv':\n  Duration: 00:00:02.00"_s);
 
     QList<std::pair<QString, QImage>> pieces;
@@ -156,7 +156,7 @@ void TestColourSchemes::everyTextReads()
     pieces.append({u"page tab"_s, grabbed(tabs, tabs->tabRect(0))});
     pieces.append({u"report area"_s, grabbed(report->viewport(), report->viewport()->rect())});
 
-    auto *box = window.findChild<Tabout *>();
+    auto *box = window.findChild<AboutDialog *>();
     QVERIFY(box);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box));
@@ -189,8 +189,8 @@ void TestColourSchemes::linkFocusFrameStandsOut_data()
                                                            {"dark", darkScheme()},
                                                            {"high contrast", highContrastScheme()}};
     for (const auto &[name, scheme] : schemes) {
-        QTest::addRow("%s, web address", name) << scheme << u"Label5"_s;
-        QTest::addRow("%s, e-mail address", name) << scheme << u"Label2"_s;
+        QTest::addRow("%s, web address", name) << scheme << u"webAddress"_s;
+        QTest::addRow("%s, e-mail address", name) << scheme << u"mailAddress"_s;
     }
 }
 
@@ -203,7 +203,7 @@ void TestColourSchemes::linkFocusFrameStandsOut()
     QApplication::setPalette(scheme);
     constexpr double MinimumMarkContrast = 3;
 
-    Tabout box;
+    AboutDialog box;
     box.show();
     QVERIFY(QTest::qWaitForWindowActive(&box));
     auto *label = box.findChild<QLabel *>(link);

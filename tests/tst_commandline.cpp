@@ -1,6 +1,6 @@
 #include "commandline.h"
 #include "fakeprobefixture.h"
-#include "p_main.h"
+#include "mainwindow.h"
 #include "probewait.h"
 #include "shownreport.h"
 
@@ -186,12 +186,12 @@ void TestCommandLine::filesAreProbedAsOneBatch()
         notes.append(u"[Not probed: "_s + QDir::toNativeSeparators(fake.path(u"Clips"_s)) + u" is a folder.]"_s);
     QCOMPARE(given.notes, notes);
 
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(probedAfter(window, [&] { window.openFiles(given.paths, given.notes); }));
 
     QCOMPARE(fake.probedPaths(), probedPaths);
-    auto *reportArea = window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    auto *reportArea = window.findChild<QPlainTextEdit *>(u"report"_s);
     QString shown;
     if (!report.isEmpty()) {
         shown = shownReport(fake.path(report), u" file "_s + QString::number(probed.size()));
@@ -200,7 +200,7 @@ void TestCommandLine::filesAreProbedAsOneBatch()
     }
     shown += notes.join(u'\n');
     QCOMPARE(reportArea->toPlainText(), shown);
-    auto *refresh = window.findChild<QAction *>(u"Refresh1"_s);
+    auto *refresh = window.findChild<QAction *>(u"refreshAction"_s);
     QCOMPARE(refresh->isEnabled(), !report.isEmpty());
     if (report.isEmpty())
         return;

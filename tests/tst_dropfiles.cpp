@@ -1,6 +1,6 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
-#include "p_main.h"
+#include "mainwindow.h"
 #include "probewait.h"
 #include "shownreport.h"
 
@@ -15,9 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QPlainTextEdit *reportArea(const Tquorvelmain &window)
+QPlainTextEdit *reportArea(const MainWindow &window)
 {
-    return window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    return window.findChild<QPlainTextEdit *>(u"report"_s);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ private slots:
 void TestDropFiles::mediaFilesAreProbedInOrder()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString a = fake.script(u"a.mp4"_s, QByteArray(), "Input #0, first");
     const QString notes = fake.script(u"notes.txt"_s, QByteArray(), "Input #0, never");
@@ -51,8 +51,9 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
     const QString c = fake.script(u"c.MP3"_s, "chunk=3", "Input #0, third\n");
 
     DragOutcome result;
-    QVERIFY(probedAfter(
-        window, [&] { result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c})); }));
+    QVERIFY(probedAfter(window, [&] {
+        result = dragAndDrop(reportArea(window)->viewport(), localFiles({a, notes, concert, b, c}));
+    }));
 
     QVERIFY(result.enterAccepted && result.moveAccepted && result.dropAccepted);
     // A folder is no media file, whatever its name.
@@ -60,7 +61,7 @@ void TestDropFiles::mediaFilesAreProbedInOrder()
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(c, u" third"_s));
     QVERIFY(window.isEnabled());
 
-    QVERIFY(probedAfter(window, [&window] { window.findChild<QAction *>(u"Refresh1"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { window.findChild<QAction *>(u"refreshAction"_s)->trigger(); }));
     QCOMPARE(fake.probedPaths(), (QStringList{a, b, c, c}));
 }
 
@@ -84,7 +85,7 @@ void TestDropFiles::takenAsACopyOnlyWhenOffered()
     QFETCH(bool, taken);
 
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, x");
 
@@ -127,7 +128,7 @@ void TestDropFiles::takenOnlyWithAMediaName()
     QFETCH(QStringList, probed);
 
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QStringList paths;
     for (const QString &name : std::as_const(names))
@@ -157,7 +158,7 @@ void TestDropFiles::takenOnlyWithAMediaName()
 void TestDropFiles::folderIsLookedUpOnlyOnTheDrop()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString folder = fake.path(u"Holiday.mkv"_s);
     QVERIFY(QDir().mkdir(folder));
@@ -175,7 +176,7 @@ void TestDropFiles::folderIsLookedUpOnlyOnTheDrop()
 void TestDropFiles::longPathIsProbedWhole()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     // Folders of a library, a season and an episode: far past 79 characters.
     const QString folder =
@@ -194,7 +195,7 @@ void TestDropFiles::longPathIsProbedWhole()
 void TestDropFiles::dropDuringARunStartsNothing()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString slow = fake.script(u"slow.mp4"_s, "chunk=4 pause=600", "Input #0, slow");
     const QString other = fake.script(u"other.mp4"_s, QByteArray(), "Input #0, other");
@@ -218,7 +219,7 @@ void TestDropFiles::dropDuringARunStartsNothing()
 void TestDropFiles::dragsOfNoLocalFileAreRefused()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), "Input #0, clip");
     QVERIFY(probed(window, clip));

@@ -1,4 +1,4 @@
-#include "p_main.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,14 +34,14 @@ void type(const QString &text)
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
-template <typename T> T *child(const Tquorvelmain &window, const QString &name)
+template <typename T> T *child(const MainWindow &window, const QString &name)
 {
     return window.findChild<T *>(name);
 }
 
 } // namespace
 
-using Steps = std::function<void(const Tquorvelmain &)>;
+using Steps = std::function<void(const MainWindow &)>;
 Q_DECLARE_METATYPE(Steps)
 
 class TestFindBar : public QObject
@@ -61,53 +61,53 @@ void TestFindBar::findsInTheReport_data()
     QTest::addColumn<QString>("matched");
     QTest::addColumn<QString>("status");
 
-    const auto click = [](const Tquorvelmain &window, const QString &button) {
+    const auto click = [](const MainWindow &window, const QString &button) {
         QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
     };
     QTest::newRow("typed: the first match")
-        << Steps([](const Tquorvelmain &) { type(u"stream"_s); }) << First << u"Stream"_s << QString();
-    QTest::newRow("case does not count") << Steps([](const Tquorvelmain &) { type(u"STREAM"_s); }) << First
-                                         << u"Stream"_s << QString();
-    QTest::newRow("match case") << Steps([](const Tquorvelmain &window) {
+        << Steps([](const MainWindow &) { type(u"stream"_s); }) << First << u"Stream"_s << QString();
+    QTest::newRow("case does not count") << Steps([](const MainWindow &) { type(u"STREAM"_s); }) << First << u"Stream"_s
+                                         << QString();
+    QTest::newRow("match case") << Steps([](const MainWindow &window) {
         QTest::mouseClick(child<QCheckBox>(window, u"matchCaseBox"_s), Qt::LeftButton);
         QTest::mouseClick(child<QLineEdit>(window, u"findField"_s), Qt::LeftButton);
         type(u"stream"_s);
     }) << Third << u"stream"_s << QString();
     QTest::newRow("the match grows where it stands")
-        << Steps([](const Tquorvelmain &) { type(u"Stream #0:1"_s); }) << Second << u"Stream #0:1"_s << QString();
-    QTest::newRow("F3, F3, Shift+F3") << Steps([](const Tquorvelmain &) {
+        << Steps([](const MainWindow &) { type(u"Stream #0:1"_s); }) << Second << u"Stream #0:1"_s << QString();
+    QTest::newRow("F3, F3, Shift+F3") << Steps([](const MainWindow &) {
         type(u"stream"_s);
         press(Qt::Key_F3);
         press(Qt::Key_F3);
         press(Qt::SHIFT | Qt::Key_F3);
     }) << Second << u"Stream"_s << QString();
-    QTest::newRow("Enter, Enter, Shift+Enter") << Steps([](const Tquorvelmain &) {
+    QTest::newRow("Enter, Enter, Shift+Enter") << Steps([](const MainWindow &) {
         type(u"stream"_s);
         press(Qt::Key_Return);
         press(Qt::Key_Return);
         press(Qt::SHIFT | Qt::Key_Return);
     }) << Second << u"Stream"_s << QString();
-    QTest::newRow("Next, Next, Previous") << Steps([click](const Tquorvelmain &window) {
+    QTest::newRow("Next, Next, Previous") << Steps([click](const MainWindow &window) {
         type(u"stream"_s);
         click(window, u"findNextButton"_s);
         click(window, u"findNextButton"_s);
         click(window, u"findPreviousButton"_s);
     }) << Second << u"Stream"_s << QString();
-    QTest::newRow("next, past the end") << Steps([](const Tquorvelmain &) {
+    QTest::newRow("next, past the end") << Steps([](const MainWindow &) {
         type(u"audio"_s);
         press(Qt::Key_F3);
     }) << Second + 13 << u"Audio"_s << u"Continued from the start"_s;
-    QTest::newRow("previous, past the start") << Steps([](const Tquorvelmain &) {
+    QTest::newRow("previous, past the start") << Steps([](const MainWindow &) {
         type(u"stream"_s);
         press(Qt::SHIFT | Qt::Key_F3);
     }) << Third << u"stream"_s << u"Continued from the end"_s;
-    QTest::newRow("not found") << Steps([](const Tquorvelmain &) { type(u"streams"_s); }) << NoMatch << QString()
+    QTest::newRow("not found") << Steps([](const MainWindow &) { type(u"streams"_s); }) << NoMatch << QString()
                                << u"Not found"_s;
-    QTest::newRow("F3, not found") << Steps([](const Tquorvelmain &) {
+    QTest::newRow("F3, not found") << Steps([](const MainWindow &) {
         type(u"subtitle"_s);
         press(Qt::Key_F3);
     }) << NoMatch << QString() << u"Not found"_s;
-    QTest::newRow("letters taken away, nothing to find") << Steps([](const Tquorvelmain &) {
+    QTest::newRow("letters taken away, nothing to find") << Steps([](const MainWindow &) {
         type(u"audiox"_s);
         for (int i = 0; i < 6; ++i)
             press(QKeyCombination(Qt::Key_Backspace));
@@ -121,10 +121,10 @@ void TestFindBar::findsInTheReport()
     QFETCH(int, matchAt);
     QFETCH(QString, matched);
     QFETCH(QString, status);
-    Tquorvelmain window(u"no tool"_s);
+    MainWindow window(u"no tool"_s);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto *report = child<QPlainTextEdit>(window, u"memo_main"_s);
+    auto *report = child<QPlainTextEdit>(window, u"report"_s);
     report->setPlainText(Report);
     QVERIFY(!child<QWidget>(window, u"findBar"_s)->isVisible());
 
@@ -143,10 +143,10 @@ void TestFindBar::findsInTheReport()
 
 void TestFindBar::escClosesTheBarAndGivesTheKeysBack()
 {
-    Tquorvelmain window(u"no tool"_s);
+    MainWindow window(u"no tool"_s);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto *report = child<QPlainTextEdit>(window, u"memo_main"_s);
+    auto *report = child<QPlainTextEdit>(window, u"report"_s);
     auto *field = child<QLineEdit>(window, u"findField"_s);
     report->setPlainText(Report);
 

@@ -1,7 +1,7 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
+#include "mainwindow.h"
 #include "mediapatterns.h"
-#include "p_main.h"
 #include "probewait.h"
 #include "shownreport.h"
 #include "terminationsignals.h"
@@ -60,12 +60,12 @@ const QString ReportCut = u" mov,mp4,m4a,3gp,3g2,mj2, from 'clip.mp4':\n"
                           "  Metadata:\n    title           : T\u00ebst\n"
                           "  Duration: 00:00:02.00, start: 0.000000, bitrate: 120 kb/s\n"_s;
 
-QPlainTextEdit *reportArea(const Tquorvelmain &window)
+QPlainTextEdit *reportArea(const MainWindow &window)
 {
-    return window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    return window.findChild<QPlainTextEdit *>(u"report"_s);
 }
 
-QAction *action(const Tquorvelmain &window, const QString &name)
+QAction *action(const MainWindow &window, const QString &name)
 {
     return window.findChild<QAction *>(name);
 }
@@ -86,20 +86,7 @@ QLineEdit *nameField(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
 }
 
-// Runs act with the tool's process id as soon as the tool that the window started is waiting, its
-// output printed, from inside the run's event loop. The tool is this test's only child process then.
-void onToolWaiting(const FakeProbeFixture &fake, const QObject *context, const std::function<void(qint64)> &act)
-{
-    QTimer::singleShot(10, context, [&fake, context, act] {
-        const QList<qint64> children = FakeProbeFixture::childProcesses();
-        if (children.size() == 1 && fake.waitsAfterPrinting(children.constFirst()))
-            act(children.constFirst());
-        else
-            onToolWaiting(fake, context, act);
-    });
-}
-
-using Input = std::function<void(Tquorvelmain &, const FakeProbeFixture &)>;
+using Input = std::function<void(MainWindow &, const FakeProbeFixture &)>;
 
 // One notch of a mouse wheel, in eighths of a degree.
 constexpr int WheelStep = 120;
@@ -117,7 +104,7 @@ struct Observed
     bool operator==(const Observed &) const = default;
 };
 
-Observed observe(const Tquorvelmain &window, const FakeProbeFixture &fake)
+Observed observe(const MainWindow &window, const FakeProbeFixture &fake)
 {
     QCoreApplication::processEvents();
     QPlainTextEdit *area = reportArea(window);
@@ -131,7 +118,7 @@ Observed observe(const Tquorvelmain &window, const FakeProbeFixture &fake)
 
 // Text long enough to scroll, at its top, with the text cursor at its start: every input of the
 // table then changes something when it is taken.
-Observed prepareAndObserve(const Tquorvelmain &window, const FakeProbeFixture &fake)
+Observed prepareAndObserve(const MainWindow &window, const FakeProbeFixture &fake)
 {
     QStringList lines;
     for (int i = 0; i < 300; ++i)
@@ -185,7 +172,7 @@ QString copiedWithKeys()
 
 // The height in pixels of the letters painted in the report area: the rows that hold any pixel
 // other than the background's. The focus goes elsewhere first, so that no text cursor shows.
-int paintedTextHeight(const Tquorvelmain &window)
+int paintedTextHeight(const MainWindow &window)
 {
     window.findChild<QTabBar *>()->setFocus();
     QWidget *viewport = reportArea(window)->viewport();
@@ -205,7 +192,7 @@ int paintedTextHeight(const Tquorvelmain &window)
     return top < 0 ? 0 : bottom - top + 1;
 }
 
-void turnWheel(const Tquorvelmain &window, int notches, Qt::KeyboardModifiers modifiers)
+void turnWheel(const MainWindow &window, int notches, Qt::KeyboardModifiers modifiers)
 {
     QWidget *viewport = reportArea(window)->viewport();
     const QPointF at = viewport->rect().center();
@@ -247,7 +234,7 @@ QList<QWidget *> visibleWindows()
 } // namespace
 
 // Starts probing the files as a person would.
-using Batch = std::function<void(Tquorvelmain &, const FakeProbeFixture &, const QStringList &)>;
+using Batch = std::function<void(MainWindow &, const FakeProbeFixture &, const QStringList &)>;
 
 Q_DECLARE_METATYPE(Input)
 Q_DECLARE_METATYPE(Batch)
@@ -291,7 +278,7 @@ private slots:
 void TestMainWindow::startsCentredWithItsMenus()
 {
     const FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -308,34 +295,34 @@ void TestMainWindow::startsCentredWithItsMenus()
     for (QAction *menu : window.menuBar()->actions())
         titles.append(menu->text());
     QCOMPARE(titles, (QStringList{u" &File "_s, u" &Edit "_s, u" &View "_s, u" &Help "_s}));
-    QCOMPARE(action(window, u"loadvideo"_s)->text(), u"&Load File"_s);
-    QCOMPARE(action(window, u"loadvideo"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    QCOMPARE(action(window, u"Refresh1"_s)->text(), u"&Refresh"_s);
-    QCOMPARE(action(window, u"Refresh1"_s)->shortcut(), QKeySequence(Qt::Key_F5));
-    QCOMPARE(action(window, u"Exit1"_s)->text(), u"&Exit"_s);
+    QCOMPARE(action(window, u"loadFileAction"_s)->text(), u"&Load File"_s);
+    QCOMPARE(action(window, u"loadFileAction"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(action(window, u"refreshAction"_s)->text(), u"&Refresh"_s);
+    QCOMPARE(action(window, u"refreshAction"_s)->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(action(window, u"exitAction"_s)->text(), u"&Exit"_s);
     QCOMPARE(action(window, u"saveReportAction"_s)->text(), u"&Save Report As\u2026"_s);
     QCOMPARE(action(window, u"findAction"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     QCOMPARE(action(window, u"findNextAction"_s)->shortcut(), QKeySequence(Qt::Key_F3));
     QCOMPARE(action(window, u"findPreviousAction"_s)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    QCOMPARE(action(window, u"Exit1"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QCOMPARE(action(window, u"About1"_s)->text(), u"&About"_s);
+    QCOMPARE(action(window, u"exitAction"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(action(window, u"aboutAction"_s)->text(), u"&About"_s);
     QCOMPARE(action(window, u"aboutQtAction"_s)->text(), u"A&bout Qt"_s);
 
-    action(window, u"Exit1"_s)->trigger();
+    action(window, u"exitAction"_s)->trigger();
     QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::showsTheCutReport()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     const QString path = fake.script(u"T\u00ebst clip.mp4"_s, "chunk=5", Report);
 
     QVERIFY(probed(window, path));
 
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(path, ReportCut));
     // Refresh probes the same file again.
-    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { action(window, u"refreshAction"_s)->trigger(); }));
     QCOMPARE(fake.probedPaths(), (QStringList{path, path}));
 }
 
@@ -344,32 +331,31 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling_data()
     QTest::addColumn<Input>("input");
 
     QTest::newRow("F5") << Input(
-        [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
-    QTest::newRow("Ctrl+F") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
-        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    });
+        [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F5); });
+    QTest::newRow("Ctrl+F") << Input(
+        [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier); });
     QTest::newRow("Alt+F") << Input(
-        [](Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
+        [](MainWindow &window, const FakeProbeFixture &) { QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier); });
     QTest::newRow("typed text") << Input(
-        [](const Tquorvelmain &window, const FakeProbeFixture &) { QTest::keyClicks(reportArea(window), u"typed"_s); });
-    QTest::newRow("click on the menu bar") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+        [](const MainWindow &window, const FakeProbeFixture &) { QTest::keyClicks(reportArea(window), u"typed"_s); });
+    QTest::newRow("click on the menu bar") << Input([](MainWindow &window, const FakeProbeFixture &) {
         QMenuBar *bar = window.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().constFirst()).center());
     });
     // Through the window, as the window system delivers it: Qt would move the focus first.
-    QTest::newRow("click on the report area") << Input([](Tquorvelmain &window, const FakeProbeFixture &) {
+    QTest::newRow("click on the report area") << Input([](MainWindow &window, const FakeProbeFixture &) {
         QWidget *viewport = reportArea(window)->viewport();
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           viewport->mapTo(&window, viewport->rect().center()));
     });
-    QTest::newRow("wheel on the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &) {
+    QTest::newRow("wheel on the report area") << Input([](const MainWindow &window, const FakeProbeFixture &) {
         QWidget *viewport = reportArea(window)->viewport();
         const QPointF at = viewport->rect().center();
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -WheelStep), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     });
-    QTest::newRow("drop onto the report area") << Input([](const Tquorvelmain &window, const FakeProbeFixture &fake) {
+    QTest::newRow("drop onto the report area") << Input([](const MainWindow &window, const FakeProbeFixture &fake) {
         dragAndDrop(reportArea(window)->viewport(), localFiles({fake.path(u"other.mp4"_s)}));
     });
 }
@@ -378,7 +364,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
 {
     QFETCH(Input, input);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     // The tool waits after printing; Esc ends the run. Should the input never come, the tool still
     // ends in time for the test to fail rather than hang.
     const QString slow = fake.script(u"slow.mp4"_s, "linger=20000", Report);
@@ -435,7 +421,7 @@ void TestMainWindow::refusesInputDuringARunWithoutDisabling()
 void TestMainWindow::dialogsOfTheWindowTakeInputDuringARun()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QString typed;
     bool toolRanAfterTyping = false;
@@ -479,7 +465,7 @@ void TestMainWindow::toolThatCannotStartSaysSo()
     QFETCH(QString, reason);
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
-    Tquorvelmain window(tool);
+    MainWindow window(tool);
     window.show();
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
     QVERIFY(probed(window, first));
@@ -510,7 +496,7 @@ void TestMainWindow::toolThatCannotStartSaysSo()
     const QString shown = reportArea(window)->toPlainText();
     QVERIFY2(shown.startsWith(shownReport(second, u'C' + failure)) && shown.endsWith(reason), qPrintable(shown));
     QCOMPARE(shown.count(u'\n'), 2);
-    QVERIFY(action(window, u"Refresh1"_s)->isEnabled());
+    QVERIFY(action(window, u"refreshAction"_s)->isEnabled());
     QVERIFY(!showsBusyCursor(window));
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
     QVERIFY(standardError.seek(0));
@@ -523,7 +509,7 @@ void TestMainWindow::toolThatCannotStartSaysSo()
     QFile::remove(tool);
     QDir().rmdir(tool);
     fake.toolLink();
-    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { action(window, u"refreshAction"_s)->trigger(); }));
     QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(first, ReportCut));
 }
@@ -547,7 +533,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
     QFETCH(bool, repeats);
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
-    Tquorvelmain window(tool);
+    MainWindow window(tool);
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
     QStringList expected;
     if (loadFirst) {
@@ -562,7 +548,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QString shown = reportArea(window)->toPlainText();
 
-    QCOMPARE(action(window, u"Refresh1"_s)->isEnabled(), repeats);
+    QCOMPARE(action(window, u"refreshAction"_s)->isEnabled(), repeats);
     // A repeat is waited for; where there is none, the keys start nothing that could be.
     const auto refresh = [&window, repeats](const std::function<void()> &keys) {
         if (!repeats) {
@@ -588,7 +574,7 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile()
 void TestMainWindow::requestsDuringARunStartNothing()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     // A file probed before, so that Refresh has something to repeat.
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), Report);
     QVERIFY(probed(window, first));
@@ -596,9 +582,9 @@ void TestMainWindow::requestsDuringARunStartNothing()
     bool dialogOpened = false;
     bool toolRanAfterRequests = false;
     onToolWaiting(fake, &window, [&](qint64 tool) {
-        action(window, u"Refresh1"_s)->trigger();
-        action(window, u"loadvideo"_s)->trigger();
-        window.loadvideofile(fake.path(u"nested.mp4"_s));
+        action(window, u"refreshAction"_s)->trigger();
+        action(window, u"loadFileAction"_s)->trigger();
+        window.probeFile(fake.path(u"nested.mp4"_s));
         dialogOpened = QApplication::activeModalWidget() != nullptr;
         toolRanAfterRequests = FakeProbeFixture::isRunning(tool);
     });
@@ -617,7 +603,7 @@ void TestMainWindow::loadFileProbesEachChosenFileInOrder()
 {
     FakeProbeFixture fake;
     const QString tool = fake.toolLink();
-    Tquorvelmain window(tool);
+    MainWindow window(tool);
     window.show();
     const QString a = fake.script(u"a.mp4"_s, QByteArray(), "Input #0, first");
     const QString b = fake.script(u"b.mkv"_s, "linger=300", "Input #0, second");
@@ -636,19 +622,19 @@ void TestMainWindow::loadFileProbesEachChosenFileInOrder()
         QTest::keyClick(nameField(dialog), Qt::Key_Return);
     });
 
-    QVERIFY(probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { action(window, u"loadFileAction"_s)->trigger(); }));
 
     QCOMPARE(fake.probedPaths(), (QStringList{c, a, b}));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(b, u" second"_s));
     // Refresh repeats the last file; its tool has gone, and the report area says so for that file.
-    QVERIFY(probedAfter(window, [&window] { action(window, u"Refresh1"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { action(window, u"refreshAction"_s)->trigger(); }));
     QVERIFY(reportArea(window)->toPlainText().startsWith(shownReport(b, u"Cannot start the probe tool "_s)));
 }
 
 void TestMainWindow::typedNameOfAMissingFileIsProbed()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     onFileDialog([&](QFileDialog *dialog) {
         dialog->setDirectory(fake.path(QString()));
@@ -656,7 +642,7 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
         QTest::keyClick(nameField(dialog), Qt::Key_Return);
     });
 
-    QVERIFY(probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); }));
+    QVERIFY(probedAfter(window, [&window] { action(window, u"loadFileAction"_s)->trigger(); }));
 
     // The tool opens nothing, and names the path it was given in its answer.
     const QString missing = fake.path(u"missing.mp4"_s);
@@ -668,13 +654,13 @@ void TestMainWindow::typedNameOfAMissingFileIsProbed()
 void TestMainWindow::dialogKeepsTheConfirmedFilterAndClearsTheName()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
-    QAction *loadFile = action(window, u"loadvideo"_s);
+    QAction *loadFile = action(window, u"loadFileAction"_s);
     const QString all = u"All Audio and Video Files"_s;
     const QString video = u"Video Files"_s;
-    const QStringList choices = nameFiltersFromFilter(MediaOpenFilter());
+    const QStringList choices = nameFiltersFromFilter(mediaOpenFilter());
     // The filter box shows the descriptions only.
     QString filterAtOpening;
     QString nameAtOpening;
@@ -716,7 +702,7 @@ void TestMainWindow::dialogKeepsTheConfirmedFilterAndClearsTheName()
 void TestMainWindow::closingDuringAHungRunEndsPromptly()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     bool allRan = false;
     QElapsedTimer timer;
@@ -738,7 +724,7 @@ void TestMainWindow::closingDuringAHungRunEndsPromptly()
     QCOMPARE(FakeProbeFixture::childProcesses(), QList<qint64>());
 
     // A closing window starts no further run.
-    window.loadvideofile(fake.path(u"hung.mp4"_s));
+    window.probeFile(fake.path(u"hung.mp4"_s));
     QVERIFY(!showsBusyCursor(window));
     QCOMPARE(fake.probedPaths().size(), 1);
 }
@@ -748,11 +734,11 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch_data()
     QTest::addColumn<Batch>("batch");
     QTest::addColumn<int>("files");
 
-    QTest::newRow("one file") << Batch([](Tquorvelmain &window, const FakeProbeFixture &, const QStringList &paths) {
-        window.loadvideofile(paths.constFirst());
+    QTest::newRow("one file") << Batch([](MainWindow &window, const FakeProbeFixture &, const QStringList &paths) {
+        window.probeFile(paths.constFirst());
     }) << 1;
     QTest::newRow("three files from the dialog")
-        << Batch([](Tquorvelmain &window, const FakeProbeFixture &fake, const QStringList &paths) {
+        << Batch([](MainWindow &window, const FakeProbeFixture &fake, const QStringList &paths) {
                onFileDialog([&](QFileDialog *dialog) {
                    dialog->setDirectory(fake.path(QString()));
                    QStringList names;
@@ -761,11 +747,11 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch_data()
                    nameField(dialog)->setText(names.join(u' '));
                    QTest::keyClick(nameField(dialog), Qt::Key_Return);
                });
-               action(window, u"loadvideo"_s)->trigger();
+               action(window, u"loadFileAction"_s)->trigger();
            })
         << 3;
     QTest::newRow("three files in one drop")
-        << Batch([](const Tquorvelmain &window, const FakeProbeFixture &, const QStringList &paths) {
+        << Batch([](const MainWindow &window, const FakeProbeFixture &, const QStringList &paths) {
                dragAndDrop(reportArea(window)->viewport(), localFiles(paths));
            })
         << 3;
@@ -778,7 +764,7 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     QFETCH(Batch, batch);
     QFETCH(int, files);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QByteArray directives = "ignore-term child hang"_ba;
@@ -832,7 +818,7 @@ void TestMainWindow::keysReachTheReport()
 {
     QFETCH(bool, loadFile);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     const QString first = fake.script(u"first.mp4"_s, QByteArray(), "Input #0, first");
     const QString second = fake.script(u"second.mp4"_s, QByteArray(), "Input #0, second");
     QVERIFY(probed(window, first));
@@ -855,7 +841,7 @@ void TestMainWindow::keysReachTheReport()
             if (dialog->isVisible())
                 press(Qt::Key_Return);
         });
-        const bool probedSecond = probedAfter(window, [&window] { action(window, u"loadvideo"_s)->trigger(); });
+        const bool probedSecond = probedAfter(window, [&window] { action(window, u"loadFileAction"_s)->trigger(); });
         QVERIFY(dialogActive);
         QVERIFY(probedSecond);
     }
@@ -878,7 +864,7 @@ void TestMainWindow::tabLeavesTheReport()
 {
     QFETCH(QKeyCombination, key);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);
     QVERIFY(probed(window, clip));
     window.show();
@@ -899,7 +885,7 @@ void TestMainWindow::aboutOpensTheBoxModally_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("About") << u"About1"_s << u"About"_s;
+    QTest::newRow("About") << u"aboutAction"_s << u"About"_s;
     QTest::newRow("About Qt") << u"aboutQtAction"_s << u"About Qt"_s;
 }
 
@@ -908,7 +894,7 @@ void TestMainWindow::aboutOpensTheBoxModally()
     QFETCH(QString, command);
     QFETCH(QString, title);
     const FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
 
     QCOMPARE(modalTitleOpenedBy([&] { action(window, command)->trigger(); }), title);
@@ -935,7 +921,7 @@ void TestMainWindow::standardKeysRunTheirCommands()
     QFETCH(QString, opens);
     QFETCH(bool, duringRun);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QString opened = u"nothing pressed"_s;
@@ -967,13 +953,13 @@ void TestMainWindow::zoomChangesTheReportTextSize_data()
     QTest::addColumn<int>("change");
 
     const auto keys = [](const QList<QKeyCombination> &combinations) {
-        return Input([combinations](Tquorvelmain &, const FakeProbeFixture &) {
+        return Input([combinations](MainWindow &, const FakeProbeFixture &) {
             for (const QKeyCombination key : combinations)
                 press(key);
         });
     };
     const auto wheel = [](int notches, Qt::KeyboardModifiers modifiers) {
-        return Input([notches, modifiers](const Tquorvelmain &window, const FakeProbeFixture &) {
+        return Input([notches, modifiers](const MainWindow &window, const FakeProbeFixture &) {
             turnWheel(window, notches, modifiers);
         });
     };
@@ -1002,7 +988,7 @@ void TestMainWindow::zoomChangesTheReportTextSize()
     const QString text = u"HHHH HHHH"_s;
     int startHeight = 0;
     {
-        Tquorvelmain window(fake.toolPath());
+        MainWindow window(fake.toolPath());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         reportArea(window)->setPlainText(text);
@@ -1022,7 +1008,7 @@ void TestMainWindow::zoomChangesTheReportTextSize()
     }
 
     // Nothing is kept: the next window starts at the size the report area always starts with.
-    Tquorvelmain next(fake.toolPath());
+    MainWindow next(fake.toolPath());
     next.show();
     QVERIFY(QTest::qWaitForWindowActive(&next));
     reportArea(next)->setPlainText(text);
@@ -1034,22 +1020,21 @@ void TestMainWindow::fixedWidthFontIsKept()
 {
     const FakeProbeFixture fake;
     // Whatever fails, the next window starts in the described font again.
-    const auto describedFont = qScopeGuard([&fake] {
-        Tquorvelmain(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false);
-    });
+    const auto describedFont = qScopeGuard(
+        [&fake] { MainWindow(fake.toolPath()).findChild<QAction *>(u"fixedWidthFontAction"_s)->setChecked(false); });
     // Two lines of as many letters, as wide as each other only in a fixed-width font.
     const QString columns = u"iiiiiiii:\nMMMMMMMM:"_s;
-    const auto linesAlign = [](const Tquorvelmain &window) {
+    const auto linesAlign = [](const MainWindow &window) {
         const QFontMetrics metrics(reportArea(window)->font());
         return metrics.horizontalAdvance(u"iiiiiiii"_s) == metrics.horizontalAdvance(u"MMMMMMMM"_s);
     };
     bool widthsShow = true;
     const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const auto shownFixedWidth = [&](const Tquorvelmain &window) {
+    const auto shownFixedWidth = [&](const MainWindow &window) {
         return reportArea(window)->font().family() == fixedFamily && (!widthsShow || linesAlign(window));
     };
     {
-        Tquorvelmain window(fake.toolPath());
+        MainWindow window(fake.toolPath());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         reportArea(window)->setPlainText(columns);
@@ -1069,7 +1054,7 @@ void TestMainWindow::fixedWidthFontIsKept()
         QVERIFY(shownFixedWidth(window));
     }
     {
-        Tquorvelmain window(fake.toolPath());
+        MainWindow window(fake.toolPath());
         QVERIFY(action(window, u"fixedWidthFontAction"_s)->isChecked());
         QVERIFY(shownFixedWidth(window));
         QCOMPARE(reportArea(window)->font().pointSize(), 8);
@@ -1077,7 +1062,7 @@ void TestMainWindow::fixedWidthFontIsKept()
         action(window, u"fixedWidthFontAction"_s)->trigger();
         QCOMPARE(reportArea(window)->font(), window.font());
     }
-    const Tquorvelmain next(fake.toolPath());
+    const MainWindow next(fake.toolPath());
     QVERIFY(!action(next, u"fixedWidthFontAction"_s)->isChecked());
     QCOMPARE(reportArea(next)->font(), next.font());
 }
@@ -1092,11 +1077,11 @@ void TestMainWindow::toolHeldAfterItsKillDoesNotHoldTheWindow()
     if (!held.error().isEmpty())
         QSKIP(qPrintable(held.error()));
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QSignalSpy finished(&window, &Tquorvelmain::probesFinished);
-    window.loadvideofile(held.heldFile());
+    QSignalSpy finished(&window, &MainWindow::probesFinished);
+    window.probeFile(held.heldFile());
     QVERIFY(held.waitUntilHeld());
     const QList<qint64> tools = fake.runningProcesses();
     QCOMPARE(tools.size(), 1);
@@ -1168,10 +1153,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc == 4 && QByteArrayView(argv[1]) == ProgramSwitch) {
-        Tquorvelmain window(QString::fromLocal8Bit(argv[2]));
+        MainWindow window(QString::fromLocal8Bit(argv[2]));
         const TerminationSignals endOnSignal;
         window.show();
-        window.loadvideofile(QString::fromLocal8Bit(argv[3]));
+        window.probeFile(QString::fromLocal8Bit(argv[3]));
         return QApplication::exec();
     }
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);

@@ -30,7 +30,7 @@ void TestMediaPatterns::openFilter()
     for (const QLatin1StringView list : {AudioExtensionList, VideoExtensionList})
         QCOMPARE(list.toString().toUpper(), list.toString());
 
-    const QStringList choices = nameFiltersFromFilter(MediaOpenFilter());
+    const QStringList choices = nameFiltersFromFilter(mediaOpenFilter());
     QCOMPARE(choices.size(), 4);
     const QStringList lists = {AudioExtensionList + VideoExtensionList, AudioExtensionList, VideoExtensionList,
                                u"*;"_s};
@@ -93,7 +93,7 @@ void TestMediaPatterns::mediaFileName()
 {
     QFETCH(QString, name);
     QFETCH(bool, isMedia);
-    QCOMPARE(IsMediaFileName(name), isMedia);
+    QCOMPARE(isMediaFileName(name), isMedia);
 }
 
 QTEST_APPLESS_MAIN(TestMediaPatterns)

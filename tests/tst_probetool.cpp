@@ -1,4 +1,4 @@
-#include "p_main.h"
+#include "mainwindow.h"
 #include "probewait.h"
 #include "shownreport.h"
 
@@ -69,11 +69,11 @@ void TestProbeTool::missingFfmpegIsNamedInPlainWords()
         QVERIFY(writeStandIn(
             standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const QString media = QDir::temp().filePath(u"clip.mp4"_s);
-    Tquorvelmain window(Tool);
+    MainWindow window(Tool);
 
     QVERIFY(probed(window, media));
 
-    QCOMPARE(window.findChild<QPlainTextEdit *>(u"memo_main"_s)->toPlainText(),
+    QCOMPARE(window.findChild<QPlainTextEdit *>(u"report"_s)->toPlainText(),
              shownReport(media, report.contains(u"%1"_s) ? report.arg(media) : report));
 }
 

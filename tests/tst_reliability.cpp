@@ -1,6 +1,6 @@
 #include "dragsimulation.h"
 #include "fakeprobefixture.h"
-#include "p_main.h"
+#include "mainwindow.h"
 #include "probewait.h"
 #include "reportcut.h"
 #include "shownreport.h"
@@ -39,9 +39,9 @@ constexpr bool SanitizerBuild = true;
 constexpr bool SanitizerBuild = false;
 #endif
 
-QPlainTextEdit *reportArea(const Tquorvelmain &window)
+QPlainTextEdit *reportArea(const MainWindow &window)
 {
-    return window.findChild<QPlainTextEdit *>(u"memo_main"_s);
+    return window.findChild<QPlainTextEdit *>(u"report"_s);
 }
 
 #ifdef Q_OS_WIN
@@ -121,9 +121,9 @@ void TestReliability::toolMisbehaves_data()
 #else
     const QString crash = u"signal 11"_s;
 #endif
-    QTest::newRow("crashed mid-output")
-        << "chunk=8 crash"_ba << description
-        << QString(described + u"\n[The probe tool crashed (" + crash + u"): the report may be incomplete.]");
+    QTest::newRow("crashed mid-output") << "chunk=8 crash"_ba << description
+                                        << QString(described + u"\n[The probe tool crashed (" + crash
+                                                   + u"): the report may be incomplete.]");
     QTest::newRow("closes its output, runs on for 2 s") << "close-output linger=2000"_ba << description << described;
     // On Linux the confined tool cannot start the grandchild, which it says before the report.
     QTest::newRow("leaves a grandchild holding the output") << "grandchild linger=60000"_ba << description << described;
@@ -156,7 +156,7 @@ void TestReliability::toolMisbehaves()
     QFETCH(QString, report);
 
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString clip = fake.script(u"clip.mp4"_s, directives, payload);
     QElapsedTimer timer;
@@ -207,7 +207,7 @@ void TestReliability::pathReachesTheToolUnchanged()
     QFETCH(QString, name);
 
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     const QString path = fake.path(name);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     // Without an input marker the report is the whole output, the tool's account of its arguments
@@ -239,7 +239,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     // Windows lists no process's handles: the tool is given the number of one of ours that any
     // program started with inheritance on receives, and says which file it stands for there.
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     const QString ours = fake.path(u"ours.txt"_s);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(ours).utf16()),
@@ -269,7 +269,7 @@ void TestReliability::toolInheritsNothingOfOurs()
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(clip, u"stdin: 0\nhandle:\njob: yes\nx"_s));
 #else
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     // Descriptors of our own that a careless start would hand down to the tool.
     QFile ours(fake.path(u"ours.txt"_s));
     QVERIFY(ours.open(QIODevice::WriteOnly));
@@ -285,7 +285,7 @@ void TestReliability::toolInheritsNothingOfOurs()
 void TestReliability::manyRunsLeakNothing()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     const QString clip =
         fake.script(u"clip.mp4"_s, "chunk=40", "Input #0, mov, from 'clip.mp4':\n  Duration: 00:00:02.00\n");
@@ -323,7 +323,7 @@ void TestReliability::namedPipeDoesNotHoldTheProgram()
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"pipe.mp4"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    Tquorvelmain window(probeToolPath());
+    MainWindow window(probeToolPath());
     window.show();
     QTimer::singleShot(500, &window, &QWidget::close);
     QElapsedTimer timer;
@@ -339,7 +339,7 @@ void TestReliability::namedPipeDoesNotHoldTheProgram()
 void TestReliability::thousandDroppedNames()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QList<QUrl> urls;
     QStringList media;
@@ -353,7 +353,8 @@ void TestReliability::thousandDroppedNames()
     }
     // Under Wine each start takes a good part of a second on a busy machine.
     constexpr int BatchTimeoutMs = 20 * 60 * 1000;
-    QVERIFY(probedAfter(window, [&] { dragAndDrop(reportArea(window)->viewport(), urls); }, BatchTimeoutMs));
+    QVERIFY(probedAfter(
+        window, [&] { dragAndDrop(reportArea(window)->viewport(), urls); }, BatchTimeoutMs));
 
     QCOMPARE(fake.probedPaths(), media);
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(media.last(), u" 0998.mp3"_s));

@@ -1,5 +1,5 @@
 #include "fakeprobefixture.h"
-#include "p_main.h"
+#include "mainwindow.h"
 #include "probewait.h"
 #include "shownreport.h"
 
@@ -31,7 +31,7 @@ const QString ReportCut = u" matroska,webm, from 'clip.mkv':\n"
                           "  Metadata:\n    title           : T\u00ebst\u00a0\u2014\tclip\n"
                           "  Duration: 00:00:02.00, start: 0.000000, bitrate: 120 kb/s\n"_s;
 
-QAction *saveAction(const Tquorvelmain &window)
+QAction *saveAction(const MainWindow &window)
 {
     return window.findChild<QAction *>(u"saveReportAction"_s);
 }
@@ -77,7 +77,7 @@ void answerBoxes(const QObject *context, QString &error)
 
 // Saves the report as a person would, with Ctrl+S, choosing target in the dialog. The dialog and
 // the boxes after it are modal: they have come and gone when the key press returns.
-SaveOutcome saveWithKeys(Tquorvelmain &window, const QString &target)
+SaveOutcome saveWithKeys(MainWindow &window, const QString &target)
 {
     SaveOutcome outcome;
     const QObject save;
@@ -120,7 +120,7 @@ private slots:
 void TestSaveReport::savesTheShownReportWhole()
 {
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(!saveAction(window)->isEnabled());
@@ -175,7 +175,7 @@ void TestSaveReport::failedSaveLeavesNothingBehind()
 {
     QFETCH(QString, where);
     FakeProbeFixture fake;
-    Tquorvelmain window(fake.toolPath());
+    MainWindow window(fake.toolPath());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), Report);

@@ -4,7 +4,7 @@
 // (the scale factor applied):
 //   "outer WxH available WxH"
 // Usage: windowsize
-#include "p_main.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -15,12 +15,12 @@
 
 namespace {
 
-class WatchedWindow : public Tquorvelmain
+class WatchedWindow : public MainWindow
 {
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        Tquorvelmain::resizeEvent(event);
+        MainWindow::resizeEvent(event);
         const qreal ratio = devicePixelRatio();
         const QSize outer = frameGeometry().size() * ratio;
         const QSize available = screen()->availableGeometry().size() * ratio;

@@ -1,4 +1,4 @@
-#include "p_about.h"
+#include "aboutdialog.h"
 
 #include "framedplacement.h"
 #include "linklabel.h"
@@ -37,8 +37,6 @@ const QMargins ButtonRoom(0, 0, 17, 8);
 const QString ProductName = u"Quorvel"_s;
 const QString WebAddress = u"https://quorvel.example.org/"_s;
 const QString SupportAddress = u"support@quorvel.example.org"_s;
-const QString NoticeText = u"Copyright \u00A9 Quorvel developers, "_s;
-const QString LegalNotice = u"Free software under the MIT License, without any warranty."_s;
 
 // Labels take the size of their text; a label's margin is room around its text, which keeps its
 // place.
@@ -51,43 +49,43 @@ void place(QLabel *label, const QString &name, QPoint topLeft)
 
 } // namespace
 
-Tabout::Tabout(QWidget *parent, Clock today)
+AboutDialog::AboutDialog(QWidget *parent, Clock today)
     : QDialog(parent)
     , m_today(std::move(today))
 {
-    setWindowTitle(u"About"_s);
+    setWindowTitle(tr("About"));
     setModal(true);
     setFixedSize(ClientSize);
     setFont(QFont(u"Verdana"_s, FontPointSize));
 
-    Label8 = new QLabel(ProductName, this);
-    QFont bold = Label8->font();
+    m_productName = new QLabel(ProductName, this);
+    QFont bold = m_productName->font();
     bold.setBold(true);
-    Label8->setFont(bold);
-    place(Label8, u"Label8"_s, {24, 15});
+    m_productName->setFont(bold);
+    place(m_productName, u"productName"_s, {24, 15});
 
-    Label5 = new LinkLabel(WebAddress, this, [this] { Label5Click(); });
-    Label5->setAccessibleDescription(u"Opens the maker's web site in the browser"_s);
-    place(Label5, u"Label5"_s, {24, 31});
+    m_webAddress = new LinkLabel(WebAddress, this, [this] { openWebSite(); });
+    m_webAddress->setAccessibleDescription(tr("Opens the maker's web site in the browser"));
+    place(m_webAddress, u"webAddress"_s, {24, 31});
 
     // Unlike the rest of the box, the e-mail address paints its own background (its colour comes
     // with the others, in applyColours).
-    Label2 = new LinkLabel(SupportAddress, this, [this] { Label2Click(); });
-    Label2->setAccessibleDescription(u"Starts a mail to the maker's support"_s);
-    Label2->setAutoFillBackground(true);
-    place(Label2, u"Label2"_s, {192, 31});
+    m_mailAddress = new LinkLabel(SupportAddress, this, [this] { startMail(); });
+    m_mailAddress->setAccessibleDescription(tr("Starts a mail to the maker's support"));
+    m_mailAddress->setAutoFillBackground(true);
+    place(m_mailAddress, u"mailAddress"_s, {192, 31});
 
-    Label3 = new QLabel(this);
-    place(Label3, u"Label3"_s, {24, 47});
+    m_copyrightNotice = new QLabel(this);
+    place(m_copyrightNotice, u"copyrightNotice"_s, {24, 47});
 
-    Label1 = new QLabel(LegalNotice, this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->setWordWrap(true);
+    m_legalNotice = new QLabel(tr("Free software under the MIT License, without any warranty."), this);
+    m_legalNotice->setObjectName(u"legalNotice"_s);
+    m_legalNotice->setWordWrap(true);
 
-    Button1 = new QPushButton(u"OK"_s, this);
-    Button1->setObjectName(u"Button1"_s);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &Tabout::Button1Click);
+    m_okButton = new QPushButton(tr("OK"), this);
+    m_okButton->setObjectName(u"okButton"_s);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &AboutDialog::accept);
     layOut();
 
     applyColours();
@@ -102,21 +100,22 @@ Tabout::Tabout(QWidget *parent, Clock today)
     });
 }
 
-QScreen *Tabout::ownerScreen() const
+QScreen *AboutDialog::ownerScreen() const
 {
     return parentWidget() ? parentWidget()->window()->screen() : screen();
 }
 
-void Tabout::layOut()
+void AboutDialog::layOut()
 {
     const int noticeWidth = std::min(LegalNoticeWidth, width() - LegalNoticeTopLeft.x() - ButtonRoom.right());
-    Label1->setGeometry(QRect(LegalNoticeTopLeft, QSize(noticeWidth, Label1->heightForWidth(noticeWidth))));
+    m_legalNotice->setGeometry(
+        QRect(LegalNoticeTopLeft, QSize(noticeWidth, m_legalNotice->heightForWidth(noticeWidth))));
     const QPoint buttonTopLeft(width() - ButtonRoom.right() - ButtonSize.width(),
                                height() - ButtonRoom.bottom() - ButtonSize.height());
-    Button1->setGeometry(QRect(buttonTopLeft, ButtonSize));
+    m_okButton->setGeometry(QRect(buttonTopLeft, ButtonSize));
 }
 
-void Tabout::applyColours()
+void AboutDialog::applyColours()
 {
     // Black text on the button face, as long as it reads well there; on a dark face the colour
     // scheme's own text colour for it.
@@ -132,31 +131,31 @@ void Tabout::applyColours()
     systemText.setColor(
         QPalette::WindowText,
         readableTextColour(face, scheme.color(QPalette::WindowText), scheme.color(QPalette::ButtonText)));
-    Label2->setPalette(systemText);
+    m_mailAddress->setPalette(systemText);
 }
 
-void Tabout::changeEvent(QEvent *event)
+void AboutDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange)
         applyColours();
 }
 
-void Tabout::showEvent(QShowEvent *event)
+void AboutDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The window system reports its own showings too (once mapped, or back from minimised);
     // only the program's showing counts.
     if (event->spontaneous())
         return;
-    FormShow();
+    showCopyrightYear();
     // A dialog opens over its parent; this one opens in the middle of the screen.
     m_placement->place();
     // Tab goes from the links to OK, yet the box opens with OK ready for Enter and Space.
-    Button1->setFocus(Qt::OtherFocusReason);
+    m_okButton->setFocus(Qt::OtherFocusReason);
 }
 
-void Tabout::keyPressEvent(QKeyEvent *event)
+void AboutDialog::keyPressEvent(QKeyEvent *event)
 {
     // The box has no cancel button, so the key that cancels a dialog does nothing here. reject()
     // itself stays: the title-bar close button goes through it.
@@ -167,25 +166,20 @@ void Tabout::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void Tabout::FormShow()
+void AboutDialog::showCopyrightYear()
 {
-    Label3->setText(NoticeText + m_today().toString(u"yyyy"_s));
-    Label3->adjustSize();
+    m_copyrightNotice->setText(tr("Copyright \u00A9 Quorvel developers, %1").arg(m_today().toString(u"yyyy"_s)));
+    m_copyrightNotice->adjustSize();
 }
 
 // Whether a browser or mail program took the address is not looked at: without one, nothing
 // happens.
-void Tabout::Label5Click()
+void AboutDialog::openWebSite()
 {
     QDesktopServices::openUrl(QUrl(WebAddress));
 }
 
-void Tabout::Label2Click()
+void AboutDialog::startMail()
 {
     QDesktopServices::openUrl(QUrl(u"mailto:"_s + SupportAddress));
-}
-
-void Tabout::Button1Click()
-{
-    accept();
 }

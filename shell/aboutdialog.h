@@ -16,7 +16,7 @@ class QShowEvent;
 
 // The About box: the product name, the maker's web and e-mail addresses, a notice stamped with
 // the current year and the legal notice. Created once and shown modally on each command.
-class Tabout : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
     using Clock = std::function<QDate()>;
 
     // today gives the date whose year the notice shows; tests hand in one of their own.
-    explicit Tabout(QWidget *parent = nullptr, Clock today = &QDate::currentDate);
+    explicit AboutDialog(QWidget *parent = nullptr, Clock today = &QDate::currentDate);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,17 +37,16 @@ private:
     QScreen *ownerScreen() const;
     // Places the legal notice and OK for the box's size.
     void layOut();
-    void FormShow();
-    void Label5Click();
-    void Label2Click();
-    void Button1Click();
+    void showCopyrightYear();
+    void openWebSite();
+    void startMail();
 
     Clock m_today;
-    QLabel *Label8 = nullptr;
-    LinkLabel *Label5 = nullptr;
-    LinkLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label1 = nullptr;
-    QPushButton *Button1 = nullptr;
+    QLabel *m_productName = nullptr;
+    LinkLabel *m_webAddress = nullptr;
+    LinkLabel *m_mailAddress = nullptr;
+    QLabel *m_copyrightNotice = nullptr;
+    QLabel *m_legalNotice = nullptr;
+    QPushButton *m_okButton = nullptr;
     FramedPlacement *m_placement = nullptr;
 };

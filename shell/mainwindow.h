@@ -1,21 +1,23 @@
 #pragma once
 
-#include "proberun.h"
 #include "toollocation.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class BusyWindowGuard;
 class FindBar;
 class FramedPlacement;
 class MediaOpenDialog;
+class ProbeQueue;
 class ReportZoom;
 class SaveReportDialog;
-class Tabout;
+struct RunReport;
+class AboutDialog;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -23,19 +25,19 @@ class QTabWidget;
 class QWidget;
 
 // The main window: the menu, the report area, and the commands that probe files.
-class Tquorvelmain : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     // toolPath is the probe tool to run; tests hand in one of their own.
-    explicit Tquorvelmain(const QString &toolPath = probeToolPath(), QWidget *parent = nullptr);
-    ~Tquorvelmain() override;
+    explicit MainWindow(const QString &toolPath = probeToolPath(), QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Probes one file and shows its report, returning at once; until probesFinished() the window
     // takes no input from the person but Esc, which stops the run, and shows the busy cursor.
     // Ignored while another run is in progress or once the window is closing.
-    void loadvideofile(const QString &path);
+    void probeFile(const QString &path);
     // Probes files named from outside the window (on the command line) in order, as Load File
     // does, then shows notes on the names that were not probed below the last report (or alone).
     void openFiles(const QStringList &paths, const QStringList &notes);
@@ -50,48 +52,40 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
     void createMenus();
-    QAction *addCommand(QMenu *menu, const QString &caption, const QString &name, void (Tquorvelmain::*command)());
-    bool dragAppMessage(QEvent *event);
-    void loadvideoClick();
-    void Refresh1Click();
+    QAction *addCommand(QMenu *menu, const QString &caption, const QString &name, const std::function<void()> &command);
+    bool handleDrag(QEvent *event);
+    void open();
+    void refresh();
     void saveReport();
-    void Exit1Click();
-    void About1Click();
+    void about();
     void aboutQt();
-    void loadvideofiles(const QStringList &paths, const QStringList &notes = {});
-    void probeNext();
-    void getfileinfo(const QString &path, const QString &progress);
-    void runFinished(const QString &path, ProbeRun::Result &&result);
-    void showReport(const QString &path, const ProbeRun::Result &result);
+    void probeFiles(const QStringList &paths, const QStringList &notes = {});
+    void showProgress(const QString &path, qsizetype number, qsizetype total);
+    void showReport(const RunReport &report, const QString &path);
+    void requestFinished();
     void showBatchNotes();
 
-    QString m_toolPath;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr;
-    QPlainTextEdit *memo_main = nullptr;
+    ProbeQueue *m_queue;
+    QTabWidget *m_tabs = nullptr;
+    QWidget *m_mainPage = nullptr;
+    QPlainTextEdit *m_report = nullptr;
     FindBar *m_findBar = nullptr;
     ReportZoom *m_zoom = nullptr;
-    QAction *Refresh1 = nullptr;
-    MediaOpenDialog *OpenDialog1 = nullptr;
+    QAction *m_refreshAction = nullptr;
+    MediaOpenDialog *m_openDialog = nullptr;
     QAction *m_saveAction = nullptr;
     SaveReportDialog *m_saveDialog = nullptr;
-    Tabout *about = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
     QString m_confirmedNameFilter;
     // The path that Refresh probes again.
     QString m_refreshPath;
-    // The files of the last request still to probe, in order, and how many it named.
-    QStringList m_filesToProbe;
-    qsizetype m_requestSize = 0;
     // What the report area shows below the last report of the request.
     QStringList m_batchNotes;
-    ProbeRun *ProbeProcess = nullptr;
     std::unique_ptr<BusyWindowGuard> m_busy;
     FramedPlacement *m_placement = nullptr;
     // Whether the drag now over the report area names a media file, decided as it entered.
     bool m_dragNamesMedia = false;
-    bool m_largeReportShown = false;
     bool m_placed = false;
     bool m_closing = false;
 };
