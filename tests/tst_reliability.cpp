@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,12 +27,15 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Generous: a slow, busy machine must pass. A run that hangs takes far longer.
-constexpr qint64 PromptMs = 10000;
+// Generous: a slow, busy machine must pass (16 MiB of output took 28 s at a load of 12 on two
+// cores). A run that hangs takes far longer.
+constexpr qint64 PromptMs = 60000;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SanitizerBuild = true;
@@ -59,9 +63,15 @@ qint64 residentKiB()
         : -1;
 }
 #else
+// Qt's painting starts threads of its own as it sees fit, each with the event descriptors of its
+// event loop, and ends them when they have been idle a while: those are not counted.
 qsizetype openHandleCount()
 {
-    return QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    const QDir descriptors(u"/proc/self/fd"_s);
+    const QStringList names = descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    return std::count_if(names.begin(), names.end(), [&](const QString &name) {
+        return !QFileInfo(descriptors.filePath(name)).symLinkTarget().endsWith(u"anon_inode:[eventfd]");
+    });
 }
 
 qint64 residentKiB()
