@@ -3,6 +3,7 @@
 #include "landlockabi.h"
 #include "proberun.h"
 #include "probewait.h"
+#include "readablepaths.h"
 #include "toollocation.h"
 
 #include <QCoreApplication>
