@@ -63,9 +63,10 @@ ProbeRun::~ProbeRun()
 
 void ProbeRun::start()
 {
-    if (m_finished || m_result.stopped)
+    if (m_finished || m_result.outcome == Outcome::Stopped)
         return;
     if (const QString refusal = m_bounds->start(); !refusal.isEmpty()) {
+        m_result.outcome = Outcome::CouldNotStart;
         m_result.startError = refusal;
         finish();
     }
@@ -73,13 +74,13 @@ void ProbeRun::start()
 
 void ProbeRun::stop()
 {
-    if (m_finished || m_result.stopped)
+    if (m_finished || m_result.outcome == Outcome::Stopped)
         return;
     // A tool that has ended of its own finished its report, also where the run has not heard of
     // its end yet: there is nothing to stop, and the end comes as usual.
     if (m_process->state() != QProcess::NotRunning && m_bounds->toolHasEnded())
         return;
-    m_result.stopped = true;
+    m_result.outcome = Outcome::Stopped;
     // Between a refused start and the next there is no tool to end.
     if (m_process->state() == QProcess::NotRunning) {
         finish();
@@ -99,7 +100,7 @@ void ProbeRun::toolEnded()
     // The tail the tool wrote just before it ended.
     collect();
     if (!m_ending && m_process->exitStatus() == QProcess::CrashExit) {
-        m_result.crashed = true;
+        m_result.outcome = Outcome::Crashed;
         m_result.crashCode = m_process->exitCode();
     }
     finish();
@@ -108,11 +109,14 @@ void ProbeRun::toolEnded()
 void ProbeRun::startFailed()
 {
     const QString reason = m_bounds->startError();
-    if (!m_result.stopped && m_bounds->startAgain(reason)) {
+    if (m_result.outcome != Outcome::Stopped && m_bounds->startAgain(reason)) {
         QMetaObject::invokeMethod(this, &ProbeRun::start, Qt::QueuedConnection);
         return;
     }
     m_result.startError = reason;
+    // A stop that came first stays what ended the run.
+    if (m_result.outcome != Outcome::Stopped)
+        m_result.outcome = Outcome::CouldNotStart;
     finish();
 }
 

@@ -24,18 +24,31 @@ class ProbeRun : public QObject
     Q_OBJECT
 
 public:
+    // How a run ended.
+    enum class Outcome {
+        // The tool ended of its own, whatever its exit code, or was ended by the run once it had
+        // printed all that the output holds.
+        Finished,
+        // The tool ended of its own by a signal (Linux) or an exception (Windows): crashCode says
+        // which. A tool that the run ended is no crash.
+        Crashed,
+        // Ended early by stop().
+        Stopped,
+        // The tool could not be started: startError says why.
+        CouldNotStart,
+    };
+    Q_ENUM(Outcome)
+
     struct Result
     {
+        Outcome outcome = Outcome::Finished;
         // Whatever the tool printed, up to ProbeOutput::Limit.
         ProbeOutput output;
-        // Why the tool could not be started (missing, not executable, ...); empty when it was.
-        QString startError;
-        // Ended early by stop().
-        bool stopped = false;
-        // Whether the tool ended of its own by a signal (Linux) or an exception (Windows), and
-        // which; a tool that the run ended is no crash.
-        bool crashed = false;
+        // The signal or exception that a crashed tool ended by; 0 otherwise.
         int crashCode = 0;
+        // Why the tool could not be started (missing, not executable, ...); empty where it was.
+        // Also set where stop() came first and the start failed after it: the outcome is Stopped.
+        QString startError;
         // The layers of confinement the tool was started under, in the order the child put them
         // in place, as it told (Linux); empty where the tool did not start.
         QStringList confinement;

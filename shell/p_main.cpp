@@ -372,7 +372,7 @@ void Tquorvelmain::runFinished(const QString &path, ProbeRun::Result &&result)
     bool largeOutput = false;
     {
         const ProbeRun::Result finished = std::move(result);
-        if (finished.stopped)
+        if (finished.outcome == ProbeRun::Outcome::Stopped)
             m_filesToProbe.clear();
         largeOutput = finished.output.size() >= LargeOutputBytes;
         showReport(path, finished);
@@ -396,9 +396,9 @@ void Tquorvelmain::showReport(const QString &path, const ProbeRun::Result &resul
     QString text = path + u"\n\n" + cutReport(result.output.text());
     if (result.output.isFull())
         appendLine(text, OutputCutNotice);
-    if (result.stopped)
+    if (result.outcome == ProbeRun::Outcome::Stopped)
         appendLine(text, StoppedNotice);
-    else if (result.crashed)
+    else if (result.outcome == ProbeRun::Outcome::Crashed)
         appendLine(text, crashNotice(result.crashCode));
     memo_main->setWordWrapMode(reportWrapMode(text));
     showReportText(memo_main, text);
