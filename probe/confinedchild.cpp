@@ -140,8 +140,7 @@ template <typename Step> bool eachPath(std::string_view paths, Step step) noexce
 // descriptor without following any link, so that a name renamed or linked since it was listed
 // leads to nothing outside the folder (and is left out); only regular files with no other name
 // get a rule.
-[[gnu::noinline]] bool allowFolderFiles(int ruleset, std::uint64_t handled, int folder,
-                                        std::string_view files) noexcept
+[[gnu::noinline]] bool allowFolderFiles(int ruleset, std::uint64_t handled, int folder, std::string_view files) noexcept
 {
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
@@ -213,7 +212,6 @@ bool dropCapabilities() noexcept
     return none && (bounded || ::geteuid() != 0);
 }
 
-
 // Lowers a limit of the calling process to at most value, hard limit included.
 bool lowerLimit(decltype(RLIMIT_AS) resource, rlim_t value) noexcept
 {
@@ -229,9 +227,8 @@ bool addLandlockRules(int ruleset, const LandlockRules &rules, const RunPaths &p
 {
     const std::uint64_t handled = rules.ruleset().handledAccessFs;
     const auto systemRoots = LandlockRules::systemRoots();
-    if (!std::all_of(systemRoots.begin(), systemRoots.end(), [&](const LandlockRules::Grant &root) {
-            return allow(ruleset, handled, root.path, root.access);
-        }))
+    if (!std::all_of(systemRoots.begin(), systemRoots.end(),
+                     [&](const LandlockRules::Grant &root) { return allow(ruleset, handled, root.path, root.access); }))
         return false;
     if (!eachPath(rules.settingsFiles(),
                   [&](const char *path) { return allow(ruleset, handled, path, LandlockRules::ReadAccess); }))

@@ -39,7 +39,10 @@ public:
     // What the tool may read and run of the system's folders.
     static std::span<const Grant> systemRoots();
     // The paths in /etc that every user may read, each ended by a NUL, for ReadAccess.
-    std::string_view settingsFiles() const { return {m_settingsFiles.constData(), std::size_t(m_settingsFiles.size())}; }
+    std::string_view settingsFiles() const
+    {
+        return {m_settingsFiles.constData(), std::size_t(m_settingsFiles.size())};
+    }
 
 private:
     int m_version = 0;

@@ -9,9 +9,9 @@ class QProcess;
 
 // What keeps one run's probe tool in bounds, and how the run reaches the tool and whatever it
 // started: on Linux a process group of the tool's own and its confinement (see confinement.h), on
-// Windows a job object (see windows/tooljob.h). The build picks one implementation
-// (toolbounds_linux.cpp or toolbounds_windows.cpp), so that nothing of the system's own reaches
-// the run or those who use it.
+// Windows a job object (see windows/tooljob.h). The build picks one implementation,
+// toolbounds_linux.cpp or windows/toolbounds_windows.cpp, so that nothing of the system's own
+// reaches the run or those who use it.
 class ToolBounds
 {
 public:

@@ -1,6 +1,6 @@
 #include "toolbounds.h"
 
-#include "windows/tooljob.h"
+#include "tooljob.h"
 
 #include <QProcess>
 
