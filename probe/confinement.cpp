@@ -46,24 +46,24 @@ std::string Confinement::description() const
         + std::to_string(AddressSpaceLimit >> 20)
         + " MiB of address space and leaves no core file; no capabilities; no_new_privs";
     const bool filtered = m_seccompAvailable && m_seccomp.isValid();
-    const int landlock = m_landlock.version();
+    const int version = m_landlock.version();
     text += filtered ? "; seccomp filter: starts no process (threads only), no sockets, no other process, no "
                        "shared state, no typing into terminals, nothing done to the whole machine"
                      : "; no seccomp filter (the kernel lacks seccomp)";
-    if (filtered && landlock < FirstWithScopes)
+    if (filtered && version < FirstWithScopes)
         text += ", signals to itself alone";
-    if (filtered && landlock < FirstWithTruncate)
+    if (filtered && version < FirstWithTruncate)
         text += ", no file emptied";
-    if (landlock == 0)
+    if (version == 0)
         return text + (filtered ? ", no file changed" : "")
             + "; no Landlock (the kernel lacks it or has it turned off)\n";
-    text += "; Landlock version " + std::to_string(landlock)
+    text += "; Landlock version " + std::to_string(version)
         + ": reads only the system's folders, its own and the media's, changes no file";
-    if (landlock >= FirstWithIoctlDev)
+    if (version >= FirstWithIoctlDev)
         text += ", no device ioctls";
-    if (landlock >= FirstWithNet)
+    if (version >= FirstWithNet)
         text += ", no TCP";
-    if (landlock >= FirstWithScopes)
+    if (version >= FirstWithScopes)
         text += ", no signals or abstract sockets outside its own";
     return text + "\n";
 }

@@ -54,8 +54,8 @@ constexpr std::array SystemRoots = {
 
 int LandlockRules::kernelVersion()
 {
-    const long version = createRuleset(nullptr, 0, CreateRulesetVersion);
-    return version > 0 ? int(version) : 0;
+    const long spoken = createRuleset(nullptr, 0, CreateRulesetVersion);
+    return spoken > 0 ? int(spoken) : 0;
 }
 
 LandlockRules::LandlockRules(int version)

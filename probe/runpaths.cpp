@@ -19,9 +19,9 @@ RunPaths::RunPaths(const QString &toolPath, const QString &mediaPath)
         m_toolTargetFolder = QFile::encodeName(QFileInfo(target).absolutePath());
     if (mediaPath.isEmpty())
         return;
-    const QFileInfo media(mediaPath);
-    m_media = ::open(QFile::encodeName(media.absoluteFilePath()).constData(), O_PATH | O_CLOEXEC);
-    m_mediaFolder = ::open(QFile::encodeName(media.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QFileInfo mediaFile(mediaPath);
+    m_media = ::open(QFile::encodeName(mediaFile.absoluteFilePath()).constData(), O_PATH | O_CLOEXEC);
+    m_mediaFolder = ::open(QFile::encodeName(mediaFile.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // Where the descriptor leads, not where the path led a moment ago.
     const QString folder = QFileInfo(u"/proc/self/fd/"_s + QString::number(m_mediaFolder)).symLinkTarget();
     if (m_mediaFolder < 0 || !mediaFolderMayBeRead(folder, homeFolders(), canonicalOrClean(QDir::tempPath()))) {

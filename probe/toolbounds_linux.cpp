@@ -67,7 +67,7 @@ QString ToolBounds::start()
 QStringList ToolBounds::toolStarted()
 {
     // Once the tool runs, the child has named every layer.
-    const QStringList layers = d->account ? d->account->read() : QStringList();
+    QStringList layers = d->account ? d->account->read() : QStringList();
     d->release();
     if (qEnvironmentVariable("QUORVEL_VERBOSE") == u"1")
         std::fprintf(stderr, "Quorvel: the probe tool %s runs under: %s\n", qPrintable(d->process.program()),
