@@ -5,6 +5,9 @@
 // may speak later ones: the rights and the longer ruleset layout of later versions are declared
 // here, under names of our own so that they never clash with a newer <linux/landlock.h>.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 namespace LandlockAbi {
@@ -73,5 +76,22 @@ struct __attribute__((packed)) PathBeneathAttr
     std::int32_t parentFd = -1;
 };
 static_assert(sizeof(PathBeneathAttr) == 12);
+
+// The three system calls, which the C library does not wrap. Only system calls: the child calls
+// them between fork and exec.
+inline long createRuleset(const RulesetAttr *attr, unsigned size, std::uint32_t flags) noexcept
+{
+    return ::syscall(SYS_landlock_create_ruleset, attr, size, flags);
+}
+
+inline long addRule(int ruleset, int type, const void *attr) noexcept
+{
+    return ::syscall(SYS_landlock_add_rule, ruleset, type, attr, 0U);
+}
+
+inline long restrictSelf(int ruleset) noexcept
+{
+    return ::syscall(SYS_landlock_restrict_self, ruleset, 0U);
+}
 
 } // namespace LandlockAbi

@@ -78,9 +78,9 @@ RunReport runReport(const QString &path, const QString &toolPath, const ProbeRun
     QString text = path + u"\n\n" + cutReport(result.output.text());
     if (result.output.isFull())
         appendLine(text, outputCutNotice());
-    if (result.stopped)
+    if (result.outcome == ProbeRun::Outcome::Stopped)
         appendLine(text, stoppedNotice());
-    else if (result.crashed)
+    else if (result.outcome == ProbeRun::Outcome::Crashed)
         appendLine(text, crashNotice(result.crashCode));
     return {text, true, QString()};
 }

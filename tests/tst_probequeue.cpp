@@ -36,9 +36,9 @@ QString outcome(const ProbeRun::Result &result)
 {
     if (!result.startError.isEmpty())
         return u"cannot start"_s;
-    if (result.stopped)
+    if (result.outcome == ProbeRun::Outcome::Stopped)
         return u"stopped after \""_s + result.output.text() + u'"';
-    if (result.crashed)
+    if (result.outcome == ProbeRun::Outcome::Crashed)
         return u"crashed after \""_s + result.output.text() + u'"';
     return u'"' + result.output.text() + u'"';
 }

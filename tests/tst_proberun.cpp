@@ -104,8 +104,7 @@ void TestProbeRun::collectsEverything()
     const ProbeRun::Result &result = runToEnd(run);
     QCOMPARE(result.output.text(), expected);
     QVERIFY(result.startError.isEmpty());
-    QVERIFY(!result.stopped);
-    QCOMPARE(result.crashed, crashed);
+    QCOMPARE(result.outcome, crashed ? ProbeRun::Outcome::Crashed : ProbeRun::Outcome::Finished);
 #ifdef Q_OS_WIN
     QCOMPARE(uint(result.crashCode), crashed ? uint(EXCEPTION_ACCESS_VIOLATION) : 0U);
 #else
@@ -139,7 +138,7 @@ void TestProbeRun::pathThatNamesNoFileReachesTheTool()
 
     QCOMPARE(result.output.text(), QString(path + u": No such file or directory"));
     QVERIFY(result.startError.isEmpty());
-    QVERIFY(!result.crashed);
+    QCOMPARE(result.outcome, ProbeRun::Outcome::Finished);
 }
 
 void TestProbeRun::endsWithTheTool()
@@ -174,7 +173,7 @@ void TestProbeRun::stopsAtTheOutputLimit()
     const ProbeRun::Result &result = runToEnd(run);
     QCOMPARE(result.output.text().size(), ProbeOutput::Limit);
     // Ended by the run, the tool did not crash.
-    QVERIFY(!result.crashed);
+    QCOMPARE(result.outcome, ProbeRun::Outcome::Finished);
     QVERIFY(fake.waitUntilNoneRunning());
 }
 
@@ -200,6 +199,7 @@ void TestProbeRun::toolThatCannotStart()
     }
     ProbeRun run(tool, u"clip.mp4"_s);
     const ProbeRun::Result &result = runToEnd(run);
+    QCOMPARE(result.outcome, ProbeRun::Outcome::CouldNotStart);
     QVERIFY(!result.startError.isEmpty());
     QCOMPARE(result.output.size(), 0);
 }
@@ -221,8 +221,7 @@ void TestProbeRun::stopEndsTheToolAndWhatItStarted()
     const ProbeRun::Result &result = runToEnd(run);
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.output.text(), FakeProbeFixture::refusedStarts(directives) + u"partial"_s);
-    QVERIFY(result.stopped);
-    QVERIFY(!result.crashed);
+    QCOMPARE(result.outcome, ProbeRun::Outcome::Stopped);
     QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());
 }
@@ -239,8 +238,7 @@ void TestProbeRun::stopAfterTheToolEndedStopsNothing()
     run.stop();
     QVERIFY(finished.wait(ProbesTimeoutMs));
     QCOMPARE(run.result().output.text(), u"Input #0, whole"_s);
-    QVERIFY(!run.result().stopped);
-    QVERIFY(!run.result().crashed);
+    QCOMPARE(run.result().outcome, ProbeRun::Outcome::Finished);
 }
 
 QTEST_GUILESS_MAIN(TestProbeRun)
