@@ -7,8 +7,8 @@ class QProcess;
 // A Windows job object for one run of the probe tool, the counterpart of the process group on
 // Linux: the tool is in it from its first instruction, so everything the tool starts is in it too,
 // and all of it ends when the run ends the job or when the job's last handle closes, also when
-// Quorvel itself dies. The job also bounds what the tool may take (see the README's Windows
-// confinement).
+// Quorvel itself dies. The job also bounds what the tool may take (see "Confinement on Windows"
+// in docs/windows.md).
 class ToolJob
 {
 public:
