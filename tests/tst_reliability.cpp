@@ -138,11 +138,13 @@ void TestReliability::toolMisbehaves_data()
         << "chunk=65536"_ba << QByteArray("Input #0," + line)
         << QString(QString::fromLatin1(line.first(LongestReportLine)) + lineCutMark(line.size() - LongestReportLine));
 
-    // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own.
-    const QByteArray tag = "    comment         : " + QByteArray(53, 'c') + '\n';
+    // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own. The
+    // lines are long enough that 16 MiB of them stay within the lines a report shows.
+    const QByteArray tag = "    comment         : " + QByteArray(900, 'c') + '\n';
     const QByteArray tags = "Input #0, matroska\n" + tag.repeated(qsizetype(1024) * 1024 / tag.size());
     const QByteArray kept = tags.repeated(20).first(qsizetype(16) * 1024 * 1024);
     QVERIFY(!kept.endsWith('\n'));
+    QVERIFY(kept.count('\n') < MostReportLines);
     QTest::newRow("more than 16 MiB of output")
         << "chunk=65536 repeat=20"_ba << tags
         << QString(QString::fromLatin1(kept.sliced(qsizetype(strlen("Input #0,"))))
