@@ -15,6 +15,7 @@
 #include "quorvelsettings.h"
 #include "reportcut.h"
 #include "reportlayout.h"
+#include "reportview.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
 #include "savereportdialog.h"
@@ -132,7 +133,7 @@ Tquorvelmain::Tquorvelmain(const QString &toolPath, QWidget *parent)
     PageControl1->setAccessibleName(u"Pages"_s);
     TabSheet1->setAccessibleName(u"Main page"_s);
 
-    memo_main = new QPlainTextEdit(TabSheet1);
+    memo_main = new ReportView(TabSheet1);
     memo_main->setObjectName(u"memo_main"_s);
     memo_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_main->setAccessibleName(u"Report"_s);
