@@ -52,6 +52,12 @@ QString Fixtures::output(const QString &name, qsizetype totalBytes)
     return write(name, QByteArray(), framed(report));
 }
 
+QString Fixtures::shortLines(const QString &name, qsizetype totalBytes)
+{
+    const qsizetype lines = (totalBytes - framed(QByteArray()).size()) / 2;
+    return write(name, QByteArray(), framed(QByteArray("a\n").repeated(lines)));
+}
+
 QString Fixtures::unbrokenLine(const QString &name, qsizetype lineBytes)
 {
     // Letters and digits only: '+' and '/' of base64 would give the line breaker places to break.

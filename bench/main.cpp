@@ -4,13 +4,13 @@
 // ratio the median of the pairs' ratios.
 //
 //   quorvel_bench [GROUP...]   all rows, or the groups named: probe waiting output line marks
-//                              memory startup batch
+//                              short memory startup batch
 //
 // Each group runs in a process of its own: a run that leaves the heap large would otherwise spare
 // the next group the page faults a fresh program pays. For the same reason, and to measure memory
 // and start-up at all, the program runs itself in these modes:
 //   quorvel_bench group GROUP
-//   quorvel_bench memory ours|reference TOOL FILE WIDTH HEIGHT
+//   quorvel_bench memory ours|reference|copy TOOL FILE WIDTH HEIGHT
 //   quorvel_bench resident TOOL FILE...
 //   quorvel_bench first-paint ours|reference|menu
 
@@ -39,8 +39,13 @@ constexpr qsizetype MiB = 1024 * KiB;
 constexpr int PausedToolMs = 2000;
 constexpr int BatchFiles = 100;
 constexpr double ResidentAfterLargeMiB = 16;
-const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s,  u"line"_s,
-                            u"marks"_s, u"memory"_s,  u"startup"_s, u"batch"_s};
+const QStringList Groups = {u"probe"_s, u"waiting"_s, u"output"_s,  u"line"_s, u"marks"_s,
+                            u"short"_s, u"memory"_s,  u"startup"_s, u"batch"_s};
+// What the report of millions of short lines may take: the window answers within a second of the
+// run's end, Select All and Copy within 5 s, and the peak memory grows by no more than 600 MiB.
+constexpr double ShortLinesAfterRunMs = 1000;
+constexpr double ShortLinesCopyMs = 5000;
+constexpr double ShortLinesGrowthMiB = 600;
 
 // Runs this program in another of its modes and returns what it prints.
 QByteArray runSelf(const QStringList &arguments)
@@ -172,6 +177,44 @@ int measureGroup(const QString &group)
             alternate(
                 3, [&] { return growth(u"ours"_s, marks); }, [&] { return growth(u"reference"_s, lines); }, false),
             1, mebibytes);
+    } else if (group == u"short") {
+        const QString lines = fixtures.shortLines(u"short.mp4"_s, 16 * MiB);
+        const QString name = u"16 MiB in lines of one letter (8.4 million), probe to paint, against the run alone: "
+                             u"the time after the run's end"_s;
+        progress(name);
+        const Pairs shown = alternate(
+            5, [&] { return oursRunMs(fake, lines); }, [&] { return confinedRunMs(fake, lines); });
+        QList<double> afterRun;
+        for (qsizetype i = 0; i < shown.ours.size(); ++i)
+            afterRun.append(shown.ours[i] - shown.reference[i]);
+        const double afterRunMs = median(afterRun);
+        rows.add(name, ms(shown.oursMedian()), ms(shown.referenceMedian()), afterRunMs, ms(afterRunMs),
+                 ShortLinesAfterRunMs, u"≤ "_s + ms(ShortLinesAfterRunMs));
+
+        const QString copy = u"Select All and Copy of that report, against a plain report area's copy of its text"_s;
+        progress(copy);
+        const Pairs copied = alternate(
+            5, [&] { return oursCopyMs(fake, lines); }, [&] { return referenceCopyMs(fake, lines); });
+        rows.add(copy, ms(copied.oursMedian()), ms(copied.referenceMedian()), copied.oursMedian(),
+                 ms(copied.oursMedian()), ShortLinesCopyMs, u"≤ "_s + ms(ShortLinesCopyMs));
+
+        const QString memory = u"memory: growth of peak resident memory at that report, shown and copied, against "
+                               u"16 MiB in 75-character lines, shown"_s;
+        progress(memory);
+        const QString output = fixtures.output(u"memory.mp4"_s, 16 * MiB);
+        const QStringList size = {QString::number(area.width()), QString::number(area.height())};
+        const Pairs growth = alternate(
+            3,
+            [&] {
+                return double(measureInChild(QStringList{u"memory"_s, u"copy"_s, fake, lines} + size));
+            },
+            [&] {
+                return double(measureInChild(QStringList{u"memory"_s, u"ours"_s, fake, output} + size));
+            },
+            false);
+        rows.add(memory, mebibytes(growth.oursMedian()), mebibytes(growth.referenceMedian()),
+                 growth.oursMedian() / 1024, mebibytes(growth.oursMedian()), ShortLinesGrowthMiB,
+                 u"≤ %1 MiB"_s.arg(ShortLinesGrowthMiB));
     } else if (group == u"memory") {
         const QString name = u"memory: growth of peak resident memory at 16 MiB of output"_s;
         progress(name);
@@ -282,7 +325,9 @@ int main(int argc, char *argv[])
         const QString &tool = arguments[2];
         const QString &file = arguments[3];
         const QSize area(arguments[4].toInt(), arguments[5].toInt());
-        const qint64 kib = ours ? oursPeakGrowthKiB(tool, file) : referencePeakGrowthKiB(tool, file, area);
+        const qint64 kib = ours             ? oursPeakGrowthKiB(tool, file)
+            : arguments.value(1) == u"copy" ? oursCopyPeakGrowthKiB(tool, file)
+                                            : referencePeakGrowthKiB(tool, file, area);
         std::printf("%lld\n", static_cast<long long>(kib));
         return 0;
     }

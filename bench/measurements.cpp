@@ -4,12 +4,14 @@
 #include "proberun.h"
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
@@ -180,6 +182,21 @@ qint64 peakResidentKiB()
     return statusKiB("VmHWM:");
 }
 
+// Selects all of the report area's text and copies it, as Ctrl+A, Ctrl+C do, and returns the
+// time until the clipboard holds it.
+double selectAllAndCopyMs(QPlainTextEdit *area)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QElapsedTimer timer;
+    timer.start();
+    area->selectAll();
+    area->copy();
+    if (clipboard->text().isEmpty())
+        qFatal("quorvel_bench: the copy left the clipboard empty");
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Waits until the window's first paint has ended, and returns the clock at that moment.
 qint64 firstPaintNs(QWidget &window)
 {
@@ -281,6 +298,29 @@ double referenceBatchMs(const QString &toolPath, const QStringList &mediaPaths)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double oursCopyMs(const QString &toolPath, const QString &mediaPath)
+{
+    ShownWindow shown(toolPath);
+    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    return selectAllAndCopyMs(reportArea(shown.window));
+}
+
+double referenceCopyMs(const QString &toolPath, const QString &mediaPath)
+{
+    QString text;
+    QSize size;
+    {
+        ShownWindow window(toolPath);
+        awaitReport(window, [&] { window.window.loadvideofile(mediaPath); });
+        text = reportArea(window.window)->toPlainText();
+        size = reportArea(window.window)->size();
+    }
+    ShownReportArea shown(size);
+    shown.edit.setPlainText(text);
+    shown.watch.waitForPaint();
+    return selectAllAndCopyMs(&shown.edit);
+}
+
 QSize reportAreaSize(const QString &toolPath)
 {
     ShownWindow shown(toolPath);
@@ -292,6 +332,15 @@ qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
     ShownWindow shown(toolPath);
     const qint64 idle = peakResidentKiB();
     awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
+    return peakResidentKiB() - idle;
+}
+
+qint64 oursCopyPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
+{
+    ShownWindow shown(toolPath);
+    const qint64 idle = peakResidentKiB();
+    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    selectAllAndCopyMs(reportArea(shown.window));
     return peakResidentKiB() - idle;
 }
 

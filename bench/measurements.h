@@ -32,12 +32,20 @@ double oursDropMs(const QString &toolPath, const QStringList &mediaPaths);
 // The same files, one bare tool run after another.
 double referenceBatchMs(const QString &toolPath, const QStringList &mediaPaths);
 
+// Select All and Copy in the main window's report area once it shows the report of mediaPath,
+// until the clipboard holds the text.
+double oursCopyMs(const QString &toolPath, const QString &mediaPath);
+// The same text, as the main window shows it, selected and copied in a plain report area.
+double referenceCopyMs(const QString &toolPath, const QString &mediaPath);
+
 // The size of the main window's report area once shown.
 QSize reportAreaSize(const QString &toolPath);
 
 // Run in a process of their own (see main): the growth of the peak resident memory over the idle
 // state, and the monotonic clock when the first paint of the window has ended.
 qint64 oursPeakGrowthKiB(const QString &toolPath, const QString &mediaPath);
+// The same, the report then selected and copied.
+qint64 oursCopyPeakGrowthKiB(const QString &toolPath, const QString &mediaPath);
 qint64 referencePeakGrowthKiB(const QString &toolPath, const QString &mediaPath, QSize reportAreaSize);
 // The resident memory once the window has shown the reports of these files, one after another.
 qint64 oursResidentAfterKiB(const QString &toolPath, const QStringList &mediaPaths);

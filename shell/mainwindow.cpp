@@ -13,6 +13,7 @@
 #include "probequeue.h"
 #include "quorvelsettings.h"
 #include "reportlayout.h"
+#include "reportview.h"
 #include "reporttext.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
@@ -73,7 +74,7 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     m_tabs->setAccessibleName(tr("Pages"));
     m_mainPage->setAccessibleName(tr("Main page"));
 
-    m_report = new QPlainTextEdit(m_mainPage);
+    m_report = new ReportView(m_mainPage);
     m_report->setObjectName(u"report"_s);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_report->setAccessibleName(tr("Report"));

@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -262,6 +263,8 @@ private slots:
     void escStopsTheRunAndTheRestOfTheBatch();
     void keysReachTheReport_data();
     void keysReachTheReport();
+    void copiesTheSelectionAsShown_data();
+    void copiesTheSelectionAsShown();
     void tabLeavesTheReport_data();
     void tabLeavesTheReport();
     void aboutOpensTheBoxModally_data();
@@ -850,6 +853,52 @@ void TestMainWindow::keysReachTheReport()
     QCOMPARE(reportArea(window)->toPlainText(), expected);
     QCOMPARE(visibleWindows(), QList<QWidget *>{&window});
     QCOMPARE(copiedWithKeys(), expected);
+}
+
+void TestMainWindow::copiesTheSelectionAsShown_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+
+    // Positions in the report, after the path and the empty line; -1 for Ctrl+A.
+    QTest::newRow("all") << -1 << -1 << QString();
+    QTest::newRow("from one line into the next") << 1 << 7 << u"a\n  ti"_s;
+    QTest::newRow("no-break space and tab") << 13 << 24 << u"T\u00ebst\u00a0clip\tx"_s;
+    QTest::newRow("whole lines, CR LF as one line end")
+        << 3 << 39 << u"  title : T\u00ebst\u00a0clip\tx\n  Duration: 1\n"_s;
+}
+
+// What Ctrl+C copies is the selected text as the report area shows it: line ends as line feeds,
+// every other character as it is, no-break spaces included, as Save Report As writes them.
+void TestMainWindow::copiesTheSelectionAsShown()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    FakeProbeFixture fake;
+    MainWindow window(fake.toolPath());
+    const QString path = fake.script(u"clip.mkv"_s, QByteArray(),
+                                     "Input #0, a\r\n  title : T\xc3\xabst\xc2\xa0"
+                                     "clip\tx\r\n  Duration: 1\nAt least one output file must be specified\n");
+    QVERIFY(probed(window, path));
+    const QString shown = shownReport(path, u" a\n  title : T\u00ebst\u00a0clip\tx\n  Duration: 1\n"_s);
+    QPlainTextEdit *area = reportArea(window);
+    const int reportStart = int(shownReport(path, QString()).size());
+    QGuiApplication::clipboard()->setText(u"nothing copied"_s);
+
+    if (from < 0) {
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        copied = shown;
+    } else {
+        QTextCursor selection(area->document());
+        selection.setPosition(reportStart + from);
+        selection.setPosition(reportStart + to, QTextCursor::KeepAnchor);
+        area->setTextCursor(selection);
+    }
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 void TestMainWindow::tabLeavesTheReport_data()

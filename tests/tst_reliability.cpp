@@ -7,10 +7,12 @@
 #include "toollocation.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -74,13 +76,33 @@ qsizetype openHandleCount()
     });
 }
 
-qint64 residentKiB()
+// A figure in KiB from /proc/self/status: VmRSS (resident now) or VmHWM (the peak).
+qint64 statusKiB(const QString &field)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression rss(uR"(VmRSS:\s+(\d+) kB)"_s);
-    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+    const QRegularExpression figure(field + uR"(:\s+(\d+) kB)"_s);
+    return figure.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+qint64 residentKiB()
+{
+    return statusKiB(u"VmRSS"_s);
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// Sets the peak resident memory back to the resident memory now; false where that failed.
+bool resetPeakResident()
+{
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB(u"VmHWM"_s);
 }
 #endif
 
@@ -102,6 +124,8 @@ private slots:
     void init();
     void toolMisbehaves_data();
     void toolMisbehaves();
+    void manyShortLines_data();
+    void manyShortLines();
     void pathReachesTheToolUnchanged_data();
     void pathReachesTheToolUnchanged();
     void toolInheritsNothingOfOurs();
@@ -148,11 +172,13 @@ void TestReliability::toolMisbehaves_data()
         << "chunk=65536"_ba << QByteArray("Input #0," + line)
         << QString(QString::fromLatin1(line.first(LongestReportLine)) + lineCutMark(line.size() - LongestReportLine));
 
-    // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own.
-    const QByteArray tag = "    comment         : " + QByteArray(53, 'c') + '\n';
+    // 20 MiB of tags: the report stops at 16 MiB, mid-line, and says so on a line of its own. The
+    // lines are long enough that 16 MiB of them stay within the lines a report shows.
+    const QByteArray tag = "    comment         : " + QByteArray(900, 'c') + '\n';
     const QByteArray tags = "Input #0, matroska\n" + tag.repeated(qsizetype(1024) * 1024 / tag.size());
     const QByteArray kept = tags.repeated(20).first(qsizetype(16) * 1024 * 1024);
     QVERIFY(!kept.endsWith('\n'));
+    QVERIFY(kept.count('\n') < MostReportLines);
     QTest::newRow("more than 16 MiB of output")
         << "chunk=65536 repeat=20"_ba << tags
         << QString(QString::fromLatin1(kept.sliced(qsizetype(strlen("Input #0,"))))
@@ -187,6 +213,69 @@ void TestReliability::toolMisbehaves()
     const QString next = fake.script(u"next.mp4"_s, QByteArray(), "Input #0, next");
     QVERIFY(probed(window, next));
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(next, u" next"_s));
+}
+
+void TestReliability::manyShortLines_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("report");
+
+    // 16 MiB, the whole output read: the report keeps its first lines and says how many more there
+    // were, then that the output was cut.
+    const qsizetype letters = qsizetype(8) * 1024 * 1024;
+    QTest::newRow("8.4 million lines of one letter")
+        << "a\n"_ba.repeated(letters)
+        << QString(u"a\n"_s.repeated(MostReportLines) + linesCutMark(letters - MostReportLines)
+                   + u"\n[Output cut at 16 MiB: the rest of the tool's output was not read.]");
+    // Shown as replacement marks, the separators make one line, cut as any long line is.
+    const qsizetype separators = 5'592'405;
+    QTest::newRow("5.6 million paragraph separators") << "\xe2\x80\xa9"_ba.repeated(separators)
+                                                      << QString(QString(LongestReportLine, QChar::ReplacementCharacter)
+                                                                 + lineCutMark(separators - LongestReportLine));
+}
+
+// A report of millions of lines shows as quickly as any other, and Select All and Copy put it on
+// the clipboard at once, without gigabytes of memory on the way.
+void TestReliability::manyShortLines()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, report);
+
+    FakeProbeFixture fake;
+    MainWindow window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString clip = fake.script(u"clip.mp4"_s, QByteArray(), payload);
+#ifdef Q_OS_LINUX
+    const bool peakReset = resetPeakResident();
+    const qint64 resident = residentKiB();
+#endif
+    QElapsedTimer timer;
+    timer.start();
+
+    QVERIFY(probed(window, clip));
+    // The window answers: what is posted to it now is handled.
+    bool answered = false;
+    QTimer::singleShot(0, &window, [&answered] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, PromptMs);
+    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+    const QString shownText = shownReport(clip, report);
+    QCOMPARE(reportArea(window)->toPlainText(), shownText);
+
+    QGuiApplication::clipboard()->setText(u"nothing copied"_s);
+    timer.restart();
+    QTest::keyClick(reportArea(window), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(reportArea(window), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(QGuiApplication::clipboard()->text(), shownText);
+
+#ifdef Q_OS_LINUX
+    if (SanitizerBuild)
+        QSKIP("A sanitizer build changes memory use");
+    QVERIFY(peakReset);
+    const qint64 growthMiB = (peakResidentKiB() - resident) / 1024;
+    QVERIFY2(growthMiB <= 600, qPrintable(u"peak resident memory grew by " + QString::number(growthMiB) + u" MiB"));
+#endif
 }
 
 void TestReliability::pathReachesTheToolUnchanged_data()

@@ -15,6 +15,8 @@ private slots:
     void longLines();
     void limitsOfNothing_data();
     void limitsOfNothing();
+    void manyLines_data();
+    void manyLines();
 };
 
 namespace {
@@ -63,6 +65,9 @@ void TestReportCut::cut_data()
     QTest::newRow("markers alone") << QString(u"Input #0," + end) << QString();
     QTest::newRow("long line between the markers cut") << QString(u"Input #0, a\n" + line(Limit + 5) + u"\n" + end)
                                                        << QString(u" a\n" + line(Limit) + lineCutMark(5) + u"\n");
+    QTest::newRow("many lines between the markers cut")
+        << QString(u"Input #0, a\n" + u"b\n"_s.repeated(MostReportLines + 5) + end)
+        << QString(u" a\n" + u"b\n"_s.repeated(MostReportLines - 1) + linesCutMark(6));
 }
 
 void TestReportCut::cut()
@@ -96,6 +101,8 @@ void TestReportCut::longLines_data()
         << QString(line(Limit) + u"\r" + line(Limit)) << QString(line(Limit) + u"\r" + line(Limit));
     QTest::newRow("paragraph separator ends a line")
         << QString(line(Limit) + u"\u2029" + line(Limit)) << QString(line(Limit) + u"\u2029" + line(Limit));
+    QTest::newRow("frame marks end a line") << QString(line(Limit) + u"\uFDD0" + line(Limit) + u"\uFDD1" + line(Limit))
+                                            << QString(line(Limit) + u"\uFDD0" + line(Limit) + u"\uFDD1" + line(Limit));
     QTest::newRow("line separator breaks within a line")
         << QString(line(Limit / 2) + u"\u2028" + line(Limit / 2))
         << QString(line(Limit / 2) + u"\u2028" + line(Limit / 2 - 1) + lineCutMark(1));
@@ -136,6 +143,41 @@ void TestReportCut::limitsOfNothing()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(cutLongLines(text, limit), shown);
+}
+
+void TestReportCut::manyLines_data()
+{
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty") << qsizetype(3) << QString() << QString();
+    QTest::newRow("at the limit") << qsizetype(3) << u"a\nb\nc\n"_s << u"a\nb\nc\n"_s;
+    QTest::newRow("at the limit, no line end after the last") << qsizetype(3) << u"a\nb\nc"_s << u"a\nb\nc"_s;
+    QTest::newRow("one over") << qsizetype(3) << u"a\nb\nc\nd"_s << u"a\nb\nc\n[report cut: 1 more line not shown]"_s;
+    QTest::newRow("the mark's words and count")
+        << qsizetype(1) << u"x\n"_s.repeated(1'234'568) << u"x\n[report cut: 1,234,567 more lines not shown]"_s;
+    QTest::newRow("empty lines count") << qsizetype(2) << u"\n\n\n\n"_s << QString(u"\n\n" + linesCutMark(2));
+    QTest::newRow("CR LF ends one line") << qsizetype(2) << u"a\r\nb\r\nc\r\n"_s
+                                         << QString(u"a\r\nb\r\n" + linesCutMark(1));
+    QTest::newRow("CR alone ends a line") << qsizetype(2) << u"a\rb\r\rc"_s << QString(u"a\rb\r" + linesCutMark(2));
+    QTest::newRow("LF CR ends two") << qsizetype(1) << u"a\n\rb"_s << QString(u"a\n" + linesCutMark(2));
+    QTest::newRow("paragraph separator and frame marks end lines")
+        << qsizetype(1) << u"a\u2029b\uFDD0c\uFDD1d"_s << QString(u"a\u2029" + linesCutMark(3));
+    QTest::newRow("line separator breaks within a line")
+        << qsizetype(1) << u"a\u2028b\nc"_s << QString(u"a\u2028b\n" + linesCutMark(1));
+    QTest::newRow("0: the mark alone") << qsizetype(0) << u"a\nb"_s << linesCutMark(2);
+    QTest::newRow("below 0, as 0") << qsizetype(-5) << u"a\nb"_s << linesCutMark(2);
+    QTest::newRow("0, nothing to leave out") << qsizetype(0) << QString() << QString();
+}
+
+// The first lines are kept as they were; one line of the mark stands for the rest.
+void TestReportCut::manyLines()
+{
+    QFETCH(qsizetype, limit);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(cutManyLines(text, limit), shown);
 }
 
 QTEST_APPLESS_MAIN(TestReportCut)
