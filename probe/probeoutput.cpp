@@ -93,8 +93,9 @@ QString decodeUtf8OrWindows1252(QByteArrayView bytes)
 // Characters that act on whatever shows or receives the text rather than being shown: control
 // characters (a copied report pasted into a terminal would carry its escape sequences), the
 // bidirectional overrides, isolates and marks, which reorder what is around them, and the line and
-// paragraph separators, which the report area breaks lines at: a line of the tool's could pass
-// for one of the program's own. Characters that show nothing at all (the zero-width space, the
+// paragraph separators and the two marks the text system keeps for its frames (U+FDD0, U+FDD1),
+// which the report area breaks lines at: a line of the tool's could pass for one of the program's
+// own. Characters that show nothing at all (the zero-width space, the
 // byte order mark, the interlinear annotation marks) would hide a difference in a name. Line
 // breaks and tabs are text.
 bool isHidden(char16_t c)
@@ -103,7 +104,8 @@ bool isHidden(char16_t c)
         return false;
     return c < u' ' || (c >= u'\x7f' && c < u'\xa0') || (c >= u'\u202a' && c <= u'\u202e')
         || (c >= u'\u2066' && c <= u'\u2069') || c == u'\u200b' || c == u'\u200e' || c == u'\u200f' || c == u'\u061c'
-        || c == u'\u2028' || c == u'\u2029' || c == u'\ufeff' || (c >= u'\ufff9' && c <= u'\ufffb');
+        || c == u'\u2028' || c == u'\u2029' || c == u'\ufdd0' || c == u'\ufdd1' || c == u'\ufeff'
+        || (c >= u'\ufff9' && c <= u'\ufffb');
 }
 
 } // namespace

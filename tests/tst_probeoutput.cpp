@@ -75,13 +75,15 @@ void TestProbeOutput::text_data()
         << QString(9, QChar::ReplacementCharacter);
     QTest::newRow("line and paragraph separators, which would start a line of their own")
         << QByteArray("a\xe2\x80\xa8[Probe stopped]\xe2\x80\xa9" "b") << u"a\uFFFD[Probe stopped]\uFFFD" "b"_s;
+    QTest::newRow("the text system's frame marks, which would start a line too")
+        << QByteArray("a\xef\xb7\x90[Probe stopped]\xef\xb7\x91" "b") << u"a\uFFFD[Probe stopped]\uFFFD" "b"_s;
     QTest::newRow("direction marks, and what shows nothing")
         << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c\xe2\x80\x8b\xef\xbb\xbf\xef\xbf\xb9\xef\xbf\xba\xef\xbf\xbb")
         << QString(8, QChar::ReplacementCharacter);
     QTest::newRow("their neighbours in Unicode are kept")
         << QByteArray("\xe2\x80\xa7|\xe2\x80\xaf|\xe2\x81\xa5|\xe2\x81\xaa|\xc2\xa0|\xe2\x80\x8c\xe2\x80\x8d|"
-                      "\xd8\x9b|\xef\xbb\xbe|\xef\xbf\xb8\xef\xbf\xbc|~")
-        << u"\u2027|\u202f|\u2065|\u206a|\u00a0|\u200c\u200d|\u061b|\ufefe|\ufff8\ufffc|~"_s;
+                      "\xd8\x9b|\xef\xbb\xbe|\xef\xbf\xb8\xef\xbf\xbc|\xef\xb7\x8f\xef\xb7\x92|~")
+        << u"\u2027|\u202f|\u2065|\u206a|\u00a0|\u200c\u200d|\u061b|\ufefe|\ufff8\ufffc|\ufdcf\ufdd2|~"_s;
 }
 
 void TestProbeOutput::text()
