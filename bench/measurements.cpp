@@ -301,7 +301,7 @@ double referenceBatchMs(const QString &toolPath, const QStringList &mediaPaths)
 double oursCopyMs(const QString &toolPath, const QString &mediaPath)
 {
     ShownWindow shown(toolPath);
-    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     return selectAllAndCopyMs(reportArea(shown.window));
 }
 
@@ -311,7 +311,7 @@ double referenceCopyMs(const QString &toolPath, const QString &mediaPath)
     QSize size;
     {
         ShownWindow window(toolPath);
-        awaitReport(window, [&] { window.window.loadvideofile(mediaPath); });
+        awaitReport(window, [&] { window.window.probeFile(mediaPath); });
         text = reportArea(window.window)->toPlainText();
         size = reportArea(window.window)->size();
     }
@@ -339,7 +339,7 @@ qint64 oursCopyPeakGrowthKiB(const QString &toolPath, const QString &mediaPath)
 {
     ShownWindow shown(toolPath);
     const qint64 idle = peakResidentKiB();
-    awaitReport(shown, [&] { shown.window.loadvideofile(mediaPath); });
+    awaitReport(shown, [&] { shown.window.probeFile(mediaPath); });
     selectAllAndCopyMs(reportArea(shown.window));
     return peakResidentKiB() - idle;
 }
