@@ -321,6 +321,10 @@ void MainWindow::showShownReport()
     if (state != ReportState::Probing && m_stop->hasFocus())
         m_report->setFocus();
     m_stop->showBelowText(state == ReportState::Probing);
+    // Orca reads the new name of the report area when it has the focus: a new report, or another
+    // one of the batch, is announced by which it is. Progress is left unannounced.
+    if (state != ReportState::Probing)
+        m_report->setAccessibleName(current < 0 ? tr("Report") : tr("Report: %1").arg(m_reports->label(current)));
     m_refreshAction->setEnabled(current >= 0);
     m_saveAction->setEnabled(state == ReportState::Reported || state == ReportState::Crashed
                              || state == ReportState::Stopped);

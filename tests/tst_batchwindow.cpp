@@ -87,6 +87,7 @@ private slots:
     void stoppedBatchNamesTheFilesNotProbed_data();
     void stoppedBatchNamesTheFilesNotProbed();
     void refreshProbesTheShownFileAgain();
+    void newReportIsAnnounced();
 };
 
 void TestBatchWindow::everyReportOfTheBatchWithinReach_data()
@@ -258,6 +259,30 @@ void TestBatchWindow::refreshProbesTheShownFileAgain()
     press(Qt::ALT | Qt::Key_Right);
     press(Qt::ALT | Qt::Key_Right);
     QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[2], u" third"_s));
+}
+
+// The report area's name says which report it holds; Qt announces each new name to assistive
+// technology (on Linux as AT-SPI's accessible-name change, which Orca reads for the focused
+// object). The progress of a run leaves it as it was.
+void TestBatchWindow::newReportIsAnnounced()
+{
+    FakeProbeFixture fake;
+    MainWindow window(fake.toolPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAccessibleInterface *report = QAccessible::queryAccessibleInterface(reportArea(window));
+    // The first run lasts a while after printing, for its name to be read during it.
+    const QStringList paths{fake.script(u"a.mp4"_s, "linger=1000", "Input #0, first"),
+                            fake.script(u"b.mp4"_s, "crash", "Input #0, second")};
+    QString nameDuringRun;
+    onToolWaiting(fake, &window, [&](qint64) { nameDuringRun = report->text(QAccessible::Name); });
+
+    QVERIFY(probedAfter(window, [&] { window.openFiles(paths, {}); }));
+
+    QCOMPARE(nameDuringRun, u"Report"_s);
+    QCOMPARE(report->text(QAccessible::Name), u"Report: 2 of 2: b.mp4 — crashed"_s);
+    press(Qt::ALT | Qt::Key_Left);
+    QCOMPARE(report->text(QAccessible::Name), u"Report: 1 of 2: a.mp4"_s);
 }
 
 QTEST_MAIN(TestBatchWindow)
