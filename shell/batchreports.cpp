@@ -119,12 +119,17 @@ void BatchReports::requestFinished(const QStringList &notes)
     if (lines.isEmpty() || m_current < 0)
         return;
     Entry &shown = m_entries[m_current];
-    QString text = shown.text;
-    if (!text.isEmpty() && !text.endsWith(u'\n'))
-        text += u'\n';
-    setText(shown, text + lines.join(u'\n'));
+    const QString added =
+        (shown.text.isEmpty() || shown.text.endsWith(u'\n') ? QString() : u"\n"_s) + lines.join(u'\n');
+    setText(shown, shown.text + added);
+    const int shortening = shown.shortening;
     keepWithinBound();
-    emit shownChanged();
+    // A report may be large: whoever shows it adds the lines rather than showing it all again,
+    // unless it had to be shortened.
+    if (shown.shortening == shortening)
+        emit shownExtended(added);
+    else
+        emit shownChanged();
 }
 
 QString BatchReports::label(qsizetype index) const

@@ -80,6 +80,8 @@ signals:
     void entryChanged(qsizetype index);
     // Another entry is shown, or the one shown says something else.
     void shownChanged();
+    // The entry shown says what it said, then added.
+    void shownExtended(const QString &added);
 
 private:
     void setText(Entry &entry, const QString &text);

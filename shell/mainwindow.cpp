@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -102,6 +103,11 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     m_report->viewport()->installEventFilter(this);
     m_aboutDialog = new AboutDialog(this);
     connect(m_reports, &BatchReports::shownChanged, this, &MainWindow::showShownReport);
+    connect(m_reports, &BatchReports::shownExtended, this, [this](const QString &added) {
+        QTextCursor end(m_report->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(added);
+    });
     connect(m_queue, &ProbeQueue::runStarted, m_reports,
             [this](const QString &, qsizetype number, qsizetype total) { m_reports->runStarted(number, total); });
     connect(m_queue, &ProbeQueue::reportReady, this, [this](const QString &path, const ProbeRun::Result &result) {

@@ -128,6 +128,8 @@ void TestBatchReports::entriesSayWhatHappened()
         QCOMPARE(reports.label(index), QString(expectedLabels[index].section(u" — "_s, 0, 0) + u" — being probed"));
         reports.runFinished(reportsOfRuns[index]);
     }
+    const QString shownBeforeEnd = reports.entry(reports.current()).text;
+    QSignalSpy extended(&reports, &BatchReports::shownExtended);
     reports.requestFinished(notes);
 
     QCOMPARE(labels(reports), expectedLabels);
@@ -146,6 +148,10 @@ void TestBatchReports::entriesSayWhatHappened()
     below += notes;
     QCOMPARE(reports.entry(last).text,
              below.isEmpty() ? reportsOfRuns[last].text : reportsOfRuns[last].text + u'\n' + below.join(u'\n'));
+    // What is added below the report shown is handed on alone, for the window to add.
+    QCOMPARE(extended.size(), below.isEmpty() ? 0 : 1);
+    if (!below.isEmpty())
+        QCOMPARE(shownBeforeEnd + extended.at(0).at(0).toString(), reports.entry(last).text);
 }
 
 void TestBatchReports::refreshReplacesTheShownEntryOnly_data()

@@ -116,9 +116,10 @@ void TestBatchWindow::everyReportOfTheBatchWithinReach()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QStringList paths{fake.script(u"a.mp4"_s, QByteArray(), "Input #0, first"), fake.path(u"missing.mp4"_s),
                             fake.script(u"crash.mp4"_s, "crash", "Input #0, broken"),
-                            fake.script(u"d.mkv"_s, QByteArray(), "Input #0, fourth"),
+                            fake.script(u"d.mkv"_s, "linger=1000", "Input #0, fourth"),
                             fake.script(u"e.mp4"_s, QByteArray(), "Input #0, fifth")};
-    // Once the fourth run has started, the tool goes, so that the fifth cannot start.
+    // Once the fourth run has started, the tool goes, so that the fifth cannot start; the fourth
+    // lasts a while, for the removal to come first.
     QTimer removal;
     QObject::connect(&removal, &QTimer::timeout, &removal, [&] {
         if (fake.probedPaths().size() == 4 && QFile::remove(tool))
