@@ -69,10 +69,32 @@ bool isEscapePress(const QEvent &event)
     return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
 }
 
+bool isKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+// Tab and Shift+Tab, which move the keyboard focus.
+bool isFocusKey(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    return (key.key() == Qt::Key_Tab && modifiers == Qt::NoModifier)
+        || (key.key() == Qt::Key_Backtab && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier));
+}
+
+// Space and Enter, which press a button; other keys may be shortcuts, which stay refused.
+bool isPressKey(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        && modifiers == Qt::NoModifier;
+}
+
 } // namespace
 
-BusyWindowGuard::BusyWindowGuard(QWidget *window, std::function<void()> onEscape)
+BusyWindowGuard::BusyWindowGuard(QWidget *window, std::function<void()> onEscape, QWidget *exempt)
     : m_window(window)
+    , m_exempt(exempt)
     , m_onEscape(std::move(onEscape))
 {
     qApp->installEventFilter(this);
@@ -96,6 +118,8 @@ bool BusyWindowGuard::eventFilter(QObject *watched, QEvent *event)
     const bool atWindow = watched == m_window->windowHandle();
     if (atWindow ? !movesFocusOnArrival(event->type()) : !isPartOfWindow(watched))
         return false;
+    if (isExempt(*event, watched, atWindow))
+        return false;
     // Taken where the other keys are refused, so that one press is one call.
     if (isEscapePress(*event))
         m_onEscape();
@@ -104,6 +128,28 @@ bool BusyWindowGuard::eventFilter(QObject *watched, QEvent *event)
     else
         event->accept();
     return true;
+}
+
+bool BusyWindowGuard::isExempt(const QEvent &event, const QObject *watched, bool atWindow) const
+{
+    if (!m_exempt)
+        return false;
+    const bool key = isKeyEvent(event.type());
+    if (key && isFocusKey(static_cast<const QKeyEvent &>(event)))
+        return true;
+    if (key && !isPressKey(static_cast<const QKeyEvent &>(event)))
+        return false;
+    // At the window, where Qt has not yet picked the control, the place of the click says which.
+    const QObject *control = watched;
+    if (atWindow)
+        control = event.type() == QEvent::Wheel
+            ? nullptr
+            : m_window->childAt(static_cast<const QMouseEvent &>(event).position().toPoint());
+    for (; control; control = control->parent()) {
+        if (control == m_exempt)
+            return true;
+    }
+    return false;
 }
 
 bool BusyWindowGuard::isPartOfWindow(const QObject *object) const

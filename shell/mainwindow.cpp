@@ -2,6 +2,7 @@
 
 #include "aboutdialog.h"
 #include "accesskeys.h"
+#include "batchreports.h"
 #include "busywindowguard.h"
 #include "commanderrors.h"
 #include "droppedfiles.h"
@@ -12,12 +13,14 @@
 #include "menutitleaccessible.h"
 #include "probequeue.h"
 #include "quorvelsettings.h"
+#include "reportchooser.h"
 #include "reportlayout.h"
 #include "reportview.h"
 #include "reporttext.h"
 #include "reportwrap.h"
 #include "reportzoom.h"
 #include "savereportdialog.h"
+#include "stopbutton.h"
 #include "wholefile.h"
 #include "windowplacement.h"
 
@@ -31,7 +34,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -61,6 +63,7 @@ QString shownText(const QPlainTextEdit &area)
 MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     : QMainWindow(parent)
     , m_queue(new ProbeQueue(toolPath, this))
+    , m_reports(new BatchReports(BatchReports::DefaultBoundBytes, this))
 {
     setWindowTitle(tr("Quorvel %1").arg(QLatin1StringView(QUORVEL_VERSION)));
     setFont(QFont(u"Verdana"_s, FontPointSize));
@@ -78,11 +81,18 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     m_report->setObjectName(u"report"_s);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_report->setAccessibleName(tr("Report"));
-    m_report->setAccessibleDescription(tr("The report of the last probed file"));
+    m_report->setAccessibleDescription(tr("The report of the file chosen in the batch, at first the last one"));
     // Tab leaves the report area, as in any form; a tab typed after Ctrl+A would replace the report.
     m_report->setTabChangesFocus(true);
+    m_chooser = new ReportChooser(m_reports, m_mainPage);
+    m_chooser->setObjectName(u"reportChooser"_s);
+    m_stop = new StopButton(m_report, [this] { m_queue->stop(); });
+    m_stop->setObjectName(u"stopButton"_s);
+    QWidget::setTabOrder(m_chooser, m_report);
+    QWidget::setTabOrder(m_report, m_stop);
     auto *layout = new QVBoxLayout(m_mainPage);
     layout->setContentsMargins(QMargins());
+    layout->addWidget(m_chooser);
     layout->addWidget(m_report);
     m_findBar = new FindBar(m_report, m_mainPage);
     layout->addWidget(m_findBar);
@@ -93,11 +103,23 @@ MainWindow::MainWindow(const QString &toolPath, QWidget *parent)
     // Qt delivers drags to the report area's viewport; only the report area takes dropped files.
     m_report->viewport()->installEventFilter(this);
     m_aboutDialog = new AboutDialog(this);
-    connect(m_queue, &ProbeQueue::runStarted, this, &MainWindow::showProgress);
+    connect(m_reports, &BatchReports::shownChanged, this, &MainWindow::showShownReport);
+    connect(m_reports, &BatchReports::shownExtended, this, [this](const QString &added) {
+        QTextCursor end(m_report->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(added);
+    });
+    connect(m_queue, &ProbeQueue::runStarted, m_reports,
+            [this](const QString &, qsizetype number, qsizetype total) { m_reports->runStarted(number, total); });
     connect(m_queue, &ProbeQueue::reportReady, this, [this](const QString &path, const ProbeRun::Result &result) {
         bool shown = false;
         runReportingErrors(this, [&] {
-            showReport(runReport(path, m_queue->toolPath(), result), path);
+            const RunReport report = runReport(path, m_queue->toolPath(), result);
+            if (report.state == ReportState::NotStarted) {
+                const QByteArray line = report.terminalLine.toLocal8Bit();
+                std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            }
+            m_reports->runFinished(report);
             shown = true;
         });
         // After a report that could not be shown, the files after it are skipped.
@@ -129,7 +151,7 @@ void MainWindow::createMenus()
     addCommand(fileMenu, fileItems[0], u"loadFileAction"_s, [this] { open(); })->setShortcut(QKeySequence::Open);
     m_refreshAction = addCommand(fileMenu, fileItems[1], u"refreshAction"_s, [this] { refresh(); });
     m_refreshAction->setShortcut(Qt::Key_F5);
-    // Until a file has been probed there is nothing to probe again.
+    // Until a file has been chosen there is nothing to probe again.
     m_refreshAction->setEnabled(false);
     m_saveAction = addCommand(fileMenu, fileItems[2], u"saveReportAction"_s, [this] { saveReport(); });
     m_saveAction->setShortcut(QKeySequence::Save);
@@ -154,7 +176,8 @@ void MainWindow::createMenus()
 
     QMenu *viewMenu = menuBar()->addMenu(menuTitles[2]);
     viewMenu->setAccessibleName(tr("View"));
-    QAction *fixedWidth = viewMenu->addAction(withAccessKeys({tr("Fixed-Width Font")}).constFirst());
+    const QStringList viewItems = withAccessKeys({tr("Fixed-Width Font"), tr("Previous Report"), tr("Next Report")});
+    QAction *fixedWidth = viewMenu->addAction(viewItems[0]);
     fixedWidth->setObjectName(u"fixedWidthFontAction"_s);
     fixedWidth->setCheckable(true);
     fixedWidth->setChecked(QuorvelSettings().value(FixedWidthFontKey, false).toBool());
@@ -163,6 +186,14 @@ void MainWindow::createMenus()
         m_zoom->setFixedWidth(checked);
         QuorvelSettings().setValue(FixedWidthFontKey, checked);
     });
+    // The keys a browser has for its history go through the batch's reports.
+    viewMenu->addSeparator();
+    m_previousAction = addCommand(viewMenu, viewItems[1], u"previousReportAction"_s, [this] { m_reports->goBack(); });
+    m_previousAction->setShortcut(Qt::ALT | Qt::Key_Left);
+    m_previousAction->setEnabled(false);
+    m_nextAction = addCommand(viewMenu, viewItems[2], u"nextReportAction"_s, [this] { m_reports->goForward(); });
+    m_nextAction->setShortcut(Qt::ALT | Qt::Key_Right);
+    m_nextAction->setEnabled(false);
 
     QMenu *helpMenu = menuBar()->addMenu(menuTitles[3]);
     helpMenu->setAccessibleName(tr("Help"));
@@ -207,8 +238,7 @@ void MainWindow::saveReport()
         m_saveDialog = new SaveReportDialog(this);
         m_saveDialog->setObjectName(u"saveReportDialog"_s);
     }
-    // The report shown is always the one of the path that Refresh probes.
-    m_saveDialog->prepare(m_refreshPath);
+    m_saveDialog->prepare(m_reports->entry(m_reports->current()).path);
     const int result = m_saveDialog->exec();
     activateWindow();
     m_report->setFocus();
@@ -238,7 +268,9 @@ void MainWindow::aboutQt()
 
 void MainWindow::refresh()
 {
-    probeFile(m_refreshPath);
+    if (m_busy || m_closing || !m_reports->startRefresh())
+        return;
+    startRequest({m_reports->entry(m_reports->current()).path});
 }
 
 void MainWindow::probeFile(const QString &path)
@@ -257,57 +289,54 @@ void MainWindow::probeFiles(const QStringList &paths, const QStringList &notes)
     if (m_busy || m_closing || (paths.isEmpty() && notes.isEmpty()))
         return;
     m_batchNotes = notes;
+    m_reports->startBatch(paths);
     if (paths.isEmpty()) {
-        m_report->clear();
-        m_saveAction->setEnabled(false);
-        showBatchNotes();
+        m_report->setPlainText(notes.join(u'\n'));
         emit probesFinished();
         return;
     }
-    m_busy = std::make_unique<BusyWindowGuard>(this, [this] { m_queue->stop(); });
+    startRequest(paths);
+}
+
+void MainWindow::startRequest(const QStringList &paths)
+{
+    m_busy = std::make_unique<BusyWindowGuard>(
+        this, [this] { m_queue->stop(); }, m_stop);
     m_queue->probe(paths);
-}
-
-void MainWindow::showProgress(const QString &path, qsizetype number, qsizetype total)
-{
-    // Until the report replaces it, the report area says what is being done.
-    m_report->setPlainText(progressText(path, number, total));
-    m_saveAction->setEnabled(false);
-}
-
-void MainWindow::showReport(const RunReport &report, const QString &path)
-{
-    if (!report.toolStarted) {
-        const QByteArray line = report.terminalLine.toLocal8Bit();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        showReportText(m_report, report.text);
-        return;
-    }
-    m_report->setWordWrapMode(reportWrapMode(report.text));
-    showReportText(m_report, report.text);
-    m_refreshPath = path;
-    m_refreshAction->setEnabled(true);
-    m_saveAction->setEnabled(true);
 }
 
 void MainWindow::requestFinished()
 {
     m_busy.reset();
-    showBatchNotes();
+    m_reports->requestFinished(m_batchNotes);
+    m_batchNotes.clear();
     emit probesFinished();
 }
 
-void MainWindow::showBatchNotes()
+void MainWindow::showShownReport()
 {
-    if (m_batchNotes.isEmpty())
-        return;
-    // Added at the end rather than set again with the report: a report may be large.
-    QTextCursor end(m_report->document());
-    end.movePosition(QTextCursor::End);
-    if (!end.block().text().isEmpty())
-        end.insertText(u"\n"_s);
-    end.insertText(m_batchNotes.join(u'\n'));
-    m_batchNotes.clear();
+    const qsizetype current = m_reports->current();
+    const ReportState state = current < 0 ? ReportState::Waiting : m_reports->entry(current).state;
+    if (current < 0) {
+        m_report->clear();
+    } else {
+        const QString &text = m_reports->entry(current).text;
+        m_report->setWordWrapMode(reportWrapMode(text));
+        showReportText(m_report, text);
+    }
+    // Once the Stop button goes, the keys go back to the report rather than on down the window.
+    if (state != ReportState::Probing && m_stop->hasFocus())
+        m_report->setFocus();
+    m_stop->showBelowText(state == ReportState::Probing);
+    // Orca reads the new name of the report area when it has the focus: a new report, or another
+    // one of the batch, is announced by which it is. Progress is left unannounced.
+    if (state != ReportState::Probing)
+        m_report->setAccessibleName(current < 0 ? tr("Report") : tr("Report: %1").arg(m_reports->label(current)));
+    m_refreshAction->setEnabled(current >= 0);
+    m_saveAction->setEnabled(state == ReportState::Reported || state == ReportState::Crashed
+                             || state == ReportState::Stopped);
+    m_previousAction->setEnabled(current > 0);
+    m_nextAction->setEnabled(current >= 0 && current < m_reports->count() - 1);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

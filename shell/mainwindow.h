@@ -9,14 +9,16 @@
 #include <functional>
 #include <memory>
 
+class BatchReports;
 class BusyWindowGuard;
 class FindBar;
 class FramedPlacement;
 class MediaOpenDialog;
 class ProbeQueue;
+class ReportChooser;
 class ReportZoom;
 class SaveReportDialog;
-struct RunReport;
+class StopButton;
 class AboutDialog;
 class QAction;
 class QMenu;
@@ -35,8 +37,8 @@ public:
     ~MainWindow() override;
 
     // Probes one file and shows its report, returning at once; until probesFinished() the window
-    // takes no input from the person but Esc, which stops the run, and shows the busy cursor.
-    // Ignored while another run is in progress or once the window is closing.
+    // takes no input from the person but Esc and the Stop button, which stop the run, and shows
+    // the busy cursor. Ignored while another run is in progress or once the window is closing.
     void probeFile(const QString &path);
     // Probes files named from outside the window (on the command line) in order, as Load File
     // does, then shows notes on the names that were not probed below the last report (or alone).
@@ -61,25 +63,27 @@ private:
     void about();
     void aboutQt();
     void probeFiles(const QStringList &paths, const QStringList &notes = {});
-    void showProgress(const QString &path, qsizetype number, qsizetype total);
-    void showReport(const RunReport &report, const QString &path);
+    void startRequest(const QStringList &paths);
     void requestFinished();
-    void showBatchNotes();
+    void showShownReport();
 
     ProbeQueue *m_queue;
+    BatchReports *m_reports;
     QTabWidget *m_tabs = nullptr;
     QWidget *m_mainPage = nullptr;
     QPlainTextEdit *m_report = nullptr;
+    ReportChooser *m_chooser = nullptr;
+    StopButton *m_stop = nullptr;
     FindBar *m_findBar = nullptr;
     ReportZoom *m_zoom = nullptr;
     QAction *m_refreshAction = nullptr;
+    QAction *m_previousAction = nullptr;
+    QAction *m_nextAction = nullptr;
     MediaOpenDialog *m_openDialog = nullptr;
     QAction *m_saveAction = nullptr;
     SaveReportDialog *m_saveDialog = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
     QString m_confirmedNameFilter;
-    // The path that Refresh probes again.
-    QString m_refreshPath;
     // What the report area shows below the last report of the request.
     QStringList m_batchNotes;
     std::unique_ptr<BusyWindowGuard> m_busy;

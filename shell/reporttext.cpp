@@ -60,7 +60,7 @@ QString progressText(const QString &path, qsizetype number, qsizetype total)
     QString text = QCoreApplication::translate("RunReport", "Probing %1").arg(path) + u'\n';
     if (total > 1)
         text += QCoreApplication::translate("RunReport", "file %1 of %2").arg(number).arg(total) + u'\n';
-    return text + QCoreApplication::translate("RunReport", "Esc stops the probe.");
+    return text + QCoreApplication::translate("RunReport", "Esc or the Stop button stops the probe.");
 }
 
 RunReport runReport(const QString &path, const QString &toolPath, const ProbeRun::Result &result)
@@ -70,7 +70,7 @@ RunReport runReport(const QString &path, const QString &toolPath, const ProbeRun
         // line, and what failed in the system's own words.
         QString line = startFailure(toolPath, result.startError);
         line[0] = line[0].toUpper();
-        return {path + u"\n\n" + line, false,
+        return {path + u"\n\n" + line, ReportState::NotStarted,
                 QCoreApplication::translate("RunReport", "Quorvel: %1").arg(startFailure(toolPath, result.startError))
                     + u'\n'};
     }
@@ -78,9 +78,28 @@ RunReport runReport(const QString &path, const QString &toolPath, const ProbeRun
     QString text = path + u"\n\n" + cutReport(result.output.text());
     if (result.output.isFull())
         appendLine(text, outputCutNotice());
-    if (result.outcome == ProbeRun::Outcome::Stopped)
+    ReportState state = ReportState::Reported;
+    if (result.outcome == ProbeRun::Outcome::Stopped) {
         appendLine(text, stoppedNotice());
-    else if (result.outcome == ProbeRun::Outcome::Crashed)
+        state = ReportState::Stopped;
+    } else if (result.outcome == ProbeRun::Outcome::Crashed) {
         appendLine(text, crashNotice(result.crashCode));
-    return {text, true, QString()};
+        state = ReportState::Crashed;
+    }
+    return {text, state, QString()};
+}
+
+QString notProbedText(const QString &path)
+{
+    return path + u"\n\n"
+        + QCoreApplication::translate("RunReport", "[Not probed: the probe was stopped before this file's turn.]");
+}
+
+QString notProbedNote(const QStringList &paths)
+{
+    const QString count = paths.size() == 1
+        ? QCoreApplication::translate("RunReport", "[1 file was not probed, as the probe was stopped before it:]")
+        : QCoreApplication::translate("RunReport", "[%1 files were not probed, as the probe was stopped before them:]")
+              .arg(paths.size());
+    return count + u'\n' + paths.join(u'\n');
 }

@@ -461,7 +461,7 @@ void TestMainWindow::toolThatCannotStartSaysSo_data()
 }
 
 // Where the report would be, the window says which tool failed and why, as does one line on
-// standard error; what Refresh repeats stays as it was.
+// standard error; once the tool is back, Refresh probes that file.
 void TestMainWindow::toolThatCannotStartSaysSo()
 {
     QFETCH(QString, kind);
@@ -513,8 +513,8 @@ void TestMainWindow::toolThatCannotStartSaysSo()
     QDir().rmdir(tool);
     fake.toolLink();
     QVERIFY(probedAfter(window, [&window] { action(window, u"refreshAction"_s)->trigger(); }));
-    QCOMPARE(fake.probedPaths(), (QStringList{first, first}));
-    QCOMPARE(reportArea(window)->toPlainText(), shownReport(first, ReportCut));
+    QCOMPARE(fake.probedPaths(), (QStringList{first, second}));
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(second, u"other"_s));
 }
 
 void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
@@ -524,11 +524,12 @@ void TestMainWindow::refreshRepeatsOnlyAProbedFile_data()
     QTest::addColumn<bool>("repeats");
 
     QTest::newRow("F5 first") << false << true << false;
-    QTest::newRow("F5 after a run whose tool did not start") << true << false << false;
+    QTest::newRow("F5 after a run whose tool did not start") << true << false << true;
     QTest::newRow("F5 after a run") << true << true << true;
 }
 
-// Refresh repeats a file that was probed, and nothing before that.
+// Refresh probes the file of the report shown again, also one whose tool could not start, and
+// nothing before the first.
 void TestMainWindow::refreshRepeatsOnlyAProbedFile()
 {
     QFETCH(bool, loadFirst);
@@ -794,9 +795,16 @@ void TestMainWindow::escStopsTheRunAndTheRestOfTheBatch()
     QVERIFY2(stopMs < PromptMs, qPrintable(QString::number(stopMs)));
     const QString numbered = files > 1 ? u"file 1 of %1\n"_s.arg(files) : QString();
     QCOMPARE(progress,
-             QString(u"Probing " + QDir::toNativeSeparators(paths[0]) + u'\n' + numbered + u"Esc stops the probe."));
-    // What the tool printed, cut as usual, and a word that the run was stopped; no further file.
-    QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[0], u" partial\n"_s + StoppedNotice));
+             QString(u"Probing " + QDir::toNativeSeparators(paths[0]) + u'\n' + numbered
+                     + u"Esc or the Stop button stops the probe."));
+    // What the tool printed, cut as usual, and a word that the run was stopped; no further file,
+    // and a word on each file left.
+    QString notProbed;
+    if (files > 1)
+        notProbed = u"\n[%1 files were not probed, as the probe was stopped before them:]"_s.arg(files - 1);
+    for (const QString &path : paths.sliced(1))
+        notProbed += u'\n' + QDir::toNativeSeparators(path);
+    QCOMPARE(reportArea(window)->toPlainText(), shownReport(paths[0], u" partial\n"_s + StoppedNotice + notProbed));
     QCOMPARE(fake.probedPaths(), QStringList{paths[0]});
     QVERIFY(allRan);
     QVERIFY(fake.waitUntilNoneRunning());

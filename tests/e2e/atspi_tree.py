@@ -91,7 +91,7 @@ def check_menus():
     print(f"menu items: {names}")
     expected = ["File", "Load File", "Refresh", "Save Report As…", "Exit", "Edit", "Find", "Next Match",
                 "Previous Match", "View",
-                "Fixed-Width Font", "Help", "About", "About Qt"]
+                "Fixed-Width Font", "Previous Report", "Next Report", "Help", "About", "About Qt"]
     if names != expected:
         sys.exit(f"the menu items are named {names}, not {expected}")
 
