@@ -55,11 +55,11 @@ void BatchReports::startBatch(const QStringList &paths)
     m_request.clear();
     m_heldBytes = 0;
     for (const QString &path : paths) {
-        Entry entry;
-        entry.path = QDir::toNativeSeparators(path);
-        setText(entry, entry.path);
+        Entry held;
+        held.path = QDir::toNativeSeparators(path);
+        setText(held, held.path);
         m_request.append(m_entries.size());
-        m_entries.append(std::move(entry));
+        m_entries.append(std::move(held));
     }
     m_running = -1;
     m_current = -1;
@@ -78,9 +78,9 @@ bool BatchReports::startRefresh()
 void BatchReports::runStarted(qsizetype number, qsizetype total)
 {
     m_running = m_request.at(number - 1);
-    Entry &entry = m_entries[m_running];
-    entry.state = ReportState::Probing;
-    setText(entry, progressText(entry.path, number, total));
+    Entry &held = m_entries[m_running];
+    held.state = ReportState::Probing;
+    setText(held, progressText(held.path, number, total));
     m_current = m_running;
     emit entryChanged(m_running);
     emit shownChanged();
@@ -88,11 +88,11 @@ void BatchReports::runStarted(qsizetype number, qsizetype total)
 
 void BatchReports::runFinished(const RunReport &report)
 {
-    Entry &entry = m_entries[m_running];
-    entry.state = report.state;
-    setText(entry, report.text);
-    entry.shortening = 0;
-    entry.age = ++m_lastAge;
+    Entry &held = m_entries[m_running];
+    held.state = report.state;
+    setText(held, report.text);
+    held.shortening = 0;
+    held.age = ++m_lastAge;
     m_current = m_running;
     keepWithinBound();
     emit entryChanged(m_running);
@@ -103,12 +103,12 @@ void BatchReports::requestFinished(const QStringList &notes)
 {
     QStringList skipped;
     for (const qsizetype index : std::as_const(m_request)) {
-        Entry &entry = m_entries[index];
-        if (entry.state != ReportState::Waiting)
+        Entry &held = m_entries[index];
+        if (held.state != ReportState::Waiting)
             continue;
-        entry.state = ReportState::NotProbed;
-        setText(entry, notProbedText(entry.path));
-        skipped.append(entry.path);
+        held.state = ReportState::NotProbed;
+        setText(held, notProbedText(held.path));
+        skipped.append(held.path);
         emit entryChanged(index);
     }
     m_request.clear();
@@ -134,9 +134,9 @@ void BatchReports::requestFinished(const QStringList &notes)
 
 QString BatchReports::label(qsizetype index) const
 {
-    const Entry &entry = m_entries.at(index);
-    const QString named = tr("%1 of %2: %3").arg(index + 1).arg(m_entries.size()).arg(QFileInfo(entry.path).fileName());
-    switch (entry.state) {
+    const Entry &held = m_entries.at(index);
+    QString named = tr("%1 of %2: %3").arg(index + 1).arg(m_entries.size()).arg(QFileInfo(held.path).fileName());
+    switch (held.state) {
     case ReportState::Waiting:
         return tr("%1 — waiting").arg(named);
     case ReportState::Probing:
@@ -163,10 +163,10 @@ void BatchReports::setCurrent(qsizetype index)
     emit shownChanged();
 }
 
-void BatchReports::setText(Entry &entry, const QString &text)
+void BatchReports::setText(Entry &held, const QString &text)
 {
-    m_heldBytes += bytesOf(text) - bytesOf(entry.text);
-    entry.text = text;
+    m_heldBytes += bytesOf(text) - bytesOf(held.text);
+    held.text = text;
 }
 
 void BatchReports::keepWithinBound()
@@ -196,29 +196,29 @@ void BatchReports::keepWithinBound()
     for (const auto &[index, shortening] : std::as_const(order)) {
         if (m_heldBytes <= m_boundBytes)
             return;
-        Entry &entry = m_entries[index];
-        if (entry.shortening >= shortening)
+        Entry &held = m_entries[index];
+        if (held.shortening >= shortening)
             continue;
-        const QStringView text = entry.text;
+        const QStringView text = held.text;
         const qsizetype textLines = text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1);
-        if (entry.shortening == 0)
-            entry.lines = textLines;
+        if (held.shortening == 0)
+            held.lines = textLines;
         const qsizetype head = std::min(shortening == 1 ? HeadLines : 1, textLines);
         const qsizetype tail = shortening == 1 ? std::min(TailLines, std::max<qsizetype>(textLines - head, 0)) : 0;
         QStringList kept = keptLines(text, 0, head);
         kept.append(tr("[Shortened to keep the reports of the batch within %1: %2 of its %3 lines left out here, "
                        "and the lines kept cut at %4 characters. Refresh probes the file again.]")
                         .arg(bound)
-                        .arg(std::max<qsizetype>(entry.lines - head - tail, 0))
-                        .arg(entry.lines)
+                        .arg(std::max<qsizetype>(held.lines - head - tail, 0))
+                        .arg(held.lines)
                         .arg(KeptLineLength));
         kept.append(keptLines(text, textLines - tail, textLines));
         const QString shortened = kept.join(u'\n');
         // A report of a few short lines gains nothing.
         if (shortened.size() >= text.size())
             continue;
-        entry.shortening = shortening;
-        setText(entry, shortened);
+        held.shortening = shortening;
+        setText(held, shortened);
         emit entryChanged(index);
     }
 }

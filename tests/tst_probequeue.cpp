@@ -151,14 +151,14 @@ void TestProbeQueue::probesInOrder()
     QCOMPARE(events, expected);
 
     // The files whose run started, in order; a tool that cannot start opens none.
-    QStringList probed;
+    QStringList started;
     if (toolStarts) {
         for (const QString &event : std::as_const(events)) {
             if (event.startsWith(u"started "_s))
-                probed.append(fake.path(event.sliced(8).section(u',', 0, 0)));
+                started.append(fake.path(event.sliced(8).section(u',', 0, 0)));
         }
     }
-    QCOMPARE(fake.probedPaths(), probed);
+    QCOMPARE(fake.probedPaths(), started);
     QVERIFY(fake.waitUntilNoneRunning());
     // Nothing comes after the end.
     QTest::qWait(100);
